@@ -1,0 +1,2 @@
+// Wired up once the Linux backends exist.
+int main() { return 0; }

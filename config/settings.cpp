@@ -1,0 +1,114 @@
+#include "config/settings.h"
+
+#include <bit>
+#include <cstring>
+
+#include "frame/program.h"
+
+namespace zt {
+
+namespace {
+
+// Walks the record's fields in file order, for writing or reading.
+template <typename Field>
+void for_each_field(Settings& s, Field&& field) {
+  SettingNumbers& n = s.stored;
+  SettingTexts& t = s.text;
+  field(&n.printer_port, 2);
+  field(&n.speed, 2);
+  field(&n.code, 2);
+  field(&n.zone, 1);
+  field(&n.daylight, 2);
+  field(&n.serial_port, 2);
+  field(&n.linefeed, 2);
+  field(&n.echo, 2);
+  field(&n.border, 2);
+  field(&n.shift_line, 2);
+  for (char* path : {t.pix_load_path, t.recv_save_path, t.autosave_path, t.directory_path, t.delete_path,
+                     t.server_error_path, t.server_log_path, t.server_msg_path, t.server_pix_path})
+    field(path, kPathField);
+  field(t.callup_code, sizeof t.callup_code);
+  field(t.welcome, sizeof t.welcome);
+  field(t.logoff, sizeof t.logoff);
+  for (uint16_t& r : t.reserved) field(&r, 2);
+}
+
+// Numbers are little-endian on disk; this host is too, but say so.
+static_assert(std::endian::native == std::endian::little, "settings image assumes a little-endian host");
+
+}  // namespace
+
+std::array<uint8_t, kSettingsFileSize> settings_image(const Settings& s) {
+  std::array<uint8_t, kSettingsFileSize> out{};
+  size_t at = 0;
+  for_each_field(const_cast<Settings&>(s), [&](void* field, size_t width) {
+    std::memcpy(out.data() + at, field, width);
+    at += width;
+  });
+  return out;
+}
+
+void settings_from_image(Settings& s, const uint8_t* bytes, int length) {
+  size_t at = 0;
+  for_each_field(s, [&](void* field, size_t width) {
+    if (at + width <= static_cast<size_t>(length)) std::memcpy(field, bytes + at, width);
+    else if (at < static_cast<size_t>(length)) std::memcpy(field, bytes + at, length - at);
+    at += width;
+  });
+  // Texts read from a damaged file still end inside their fields.
+  SettingTexts& t = s.text;
+  for (char* path : {t.pix_load_path, t.recv_save_path, t.autosave_path, t.directory_path, t.delete_path,
+                     t.server_error_path, t.server_log_path, t.server_msg_path, t.server_pix_path})
+    path[kPathField - 1] = 0;
+  t.callup_code[sizeof t.callup_code - 1] = 0;
+  t.welcome[sizeof t.welcome - 1] = 0;
+  t.logoff[sizeof t.logoff - 1] = 0;
+}
+
+std::string start_file(const Program& p, const char* name) {
+  std::string path = p.start_dir;
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path + name;
+}
+
+void load_settings(Program& p) {
+  Dos& dos = p.pf.dos;
+  std::string name = start_file(p, "RTYCONFG.DAT");
+  p.cfg.stored = SettingNumbers{};
+  p.cfg.text = SettingTexts{};
+  int h = dos.open(name, kOpenRead);
+  if (h < 0) {
+    // Defaults are already in place: they stand whether or not the file
+    // can be created (a read-only start directory runs on them).
+    h = dos.create(name);
+    if (h >= 0) {
+      auto image = settings_image(p.cfg);
+      dos.write(h, image.data(), kSettingsFileSize);
+      dos.close(h);
+    }
+  } else {
+    std::array<uint8_t, kSettingsFileSize> image{};
+    int got = 0;
+    for (;;) {
+      int n = dos.read(h, image.data() + got, kSettingsFileSize - got);
+      if (n <= 0) break;
+      got += n;
+      if (got == kSettingsFileSize) break;
+    }
+    dos.close(h);
+    // A short file keeps the defaults for the fields it does not reach.
+    settings_from_image(p.cfg, image.data(), got);
+  }
+  p.cfg.working = p.cfg.stored;
+}
+
+void save_settings(Program& p) {
+  Dos& dos = p.pf.dos;
+  int h = dos.create(start_file(p, "RTYCONFG.DAT"));
+  if (h < 0) return;
+  auto image = settings_image(p.cfg);
+  dos.write(h, image.data(), kSettingsFileSize);
+  dos.close(h);
+}
+
+}  // namespace zt

@@ -1,0 +1,20 @@
+#pragma once
+// The program's entry and its two ways out of the running terminal: the
+// orderly exit and the shell to the command processor.
+#include "frame/program.h"
+
+namespace zt {
+
+// Runs the program on a platform until it ends; returns the exit code.
+int program_main(Platform& pf, const ProgramArgs& args);
+// Runs start-up and the main loop on a prepared context; ends only by
+// throwing ProgramExit (program_main catches it).
+[[noreturn]] void program_run(Program& p);
+// Undoes start-up in its order and ends the program with exit code 0.
+[[noreturn]] void exit_procedure(Program& p);
+// Alt-F10: hands the terminal to the command processor and back.
+void shell_procedure(Program& p);
+// Builds the station's Morse table, mode names and shift states.
+void prepare_station(Program& p);
+
+}  // namespace zt

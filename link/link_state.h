@@ -1,0 +1,35 @@
+#pragma once
+// The serial driver's working state: the port in use, line format, the
+// receive ring that the receive interrupt fills, the critical-error flag and
+// the interrupt hooks taken.
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace zt {
+
+constexpr int kRingSize = 16384;
+
+enum class LineCode : uint8_t { Ascii = 0, Baudot = 1 };
+
+struct ReceiveRing {
+  std::array<uint8_t, kRingSize> data{};
+  std::atomic<uint16_t> write_index{0};  // advanced by the receive handler
+  std::atomic<uint16_t> read_index{0};   // advanced by the foreground
+};
+
+struct LinkState {
+  int port = 2;                    // 1 COM1, 2 COM2 (the port in use)
+  uint16_t divisor = 1536;         // 115,200 / speed
+  LineCode code = LineCode::Baudot;
+  uint8_t ascii_lcr = 0x07;        // 0x07 ASCII8, 0x06 ASCII7
+  char mode_name[7] = "BAUDOT";    // "BAUDOT", "ASCII8" or "ASCII7"
+  uint8_t current_code = 0;        // last received code
+  ReceiveRing ring;
+  std::atomic<int> critical_error{0};
+  bool unmasked_at_start = false;  // this program unmasked the port's IRQ line
+  bool handler_installed = false;
+  bool vectors_taken = false;      // keyboard, Ctrl-Break, Ctrl-C, critical error
+};
+
+}  // namespace zt

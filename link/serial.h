@@ -1,0 +1,55 @@
+#pragma once
+// The serial driver: programs the UART of the port in use for speed and
+// character format, receives every byte through the receive interrupt into
+// the 16,384-byte ring, hands received characters to the foreground, sends
+// one code at a time (running the terminal loop while the UART is busy),
+// keys the transmitter (RTS) and the Morse line (DTR), and reaches the
+// printers. Also the keyboard, Ctrl-Break, Ctrl-C and critical-error hooks.
+#include <cstdint>
+
+namespace zt {
+
+struct Program;
+
+// Returns the divisor for a speed (115,200 / speed, rounded down).
+uint16_t divisor_for(uint16_t speed);
+
+// Programs the UART of the port in use from the divisor, code and ASCII
+// line-control byte.
+void uart_setup(Program& p);
+// BIOS INT 0x14 function 0 for a port (1 COM1, 2 COM2).
+void bios_serial_init(Program& p, int port, uint8_t params);
+// Installs the receive handler for the port in use and unmasks its line
+// (remembering whether it was masked); removes it again.
+void install_receive_handler(Program& p);
+void remove_receive_handler(Program& p);
+// Returns the next received character (Baudot translated), or 0 when the
+// ring is empty (or the code gave nothing).
+uint8_t read_received(Program& p);
+// Returns true when the ring holds a byte.
+bool ring_has_data(const Program& p);
+// Sends one code; returns when the UART has accepted it.
+void transmit_code(Program& p, uint8_t code);
+void transmitter_on(Program& p);
+void transmitter_off(Program& p);
+// Transmits the code 0 fifty times.
+void send_blanks(Program& p);
+// Flips DTR (the Morse key line).
+void flip_dtr(Program& p);
+// The speed key, the code key and the ASCII8/ASCII7 toggle.
+void step_speed(Program& p);
+void toggle_code(Program& p);
+void toggle_ascii_bits(Program& p);
+// Moves the receive handler to another port (1 or 2).
+void change_port(Program& p, int new_port);
+// Exit: 2,400 baud 8N1 through the BIOS, then modem control 0.
+void serial_shutdown(Program& p);
+// Printer ready (false also sounds the not-ready tone and ends echo) and
+// print one character.
+bool printer_ready(Program& p);
+void print_char(Program& p, uint8_t ch);
+// The keyboard, Ctrl-Break, Ctrl-C and critical-error vectors.
+void take_vectors(Program& p);
+void give_back_vectors(Program& p);
+
+}  // namespace zt

@@ -1,0 +1,96 @@
+#pragma once
+// DOS file services (INT 0x21) on the host filesystem.
+//
+// Paths are DOS paths: "\" and "/" both separate, an optional "X:" drive
+// maps to "/" unless the drive map names a folder for it, relative paths
+// start at the current directory, and each component is matched without
+// regard to case against the real directory. Host errors that DOS would
+// raise as critical errors (EIO, EROFS, ENXIO, a vanished medium) call the
+// critical-error handler (vector 0x24) and fail the call; ENOSPC gives a
+// short write; other errors fail plainly.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zt {
+
+// Find-first attribute bits.
+constexpr uint8_t kAttrReadOnly = 0x01;
+constexpr uint8_t kAttrHidden = 0x02;
+constexpr uint8_t kAttrSystem = 0x04;
+constexpr uint8_t kAttrVolume = 0x08;
+constexpr uint8_t kAttrDirectory = 0x10;
+constexpr uint8_t kAttrArchive = 0x20;
+
+// Open modes (DOS function 0x3D, low bits of AL).
+constexpr int kOpenRead = 0;
+constexpr int kOpenWrite = 1;
+constexpr int kOpenReadWrite = 2;
+
+// Seek origins (DOS function 0x42).
+constexpr int kSeekSet = 0, kSeekCur = 1, kSeekEnd = 2;
+
+// The disk transfer area of a find-first/next search.
+struct FindData {
+  std::string name;      // the host name as found (DOS shows it upper-cased)
+  uint8_t attributes = 0;
+  uint32_t size = 0;
+  uint16_t dos_date = 0;  // (year-1980)<<9 | month<<5 | day
+  uint16_t dos_time = 0;  // hour<<11 | minute<<5 | second/2
+  // search state
+  std::vector<std::string> pending;
+  std::string host_dir;
+  uint8_t search_attributes = 0;
+  std::string pattern;
+};
+
+class Dos {
+ public:
+  // drive_map: drive letter (upper case) -> host folder.
+  Dos(std::string start_dir, std::map<char, std::string> drive_map = {});
+  ~Dos();
+
+  // The INT 0x24 vector: called on a critical error; an empty function
+  // means DOS's own handler, which here fails the call just the same.
+  void set_critical_error_handler(std::function<void()> handler) { m_critical = std::move(handler); }
+
+  // Each returns a handle (5 and up) or -1.
+  int open(const std::string& path, int mode);
+  int create(const std::string& path);      // function 0x3C: create or truncate
+  int create_new(const std::string& path);  // function 0x5B: fail if it exists
+  // Each returns the bytes moved or -1.
+  int read(int handle, void* buffer, int count);
+  int write(int handle, const void* buffer, int count);
+  // Returns the new position or -1.
+  long seek(int handle, long offset, int origin);
+  bool close(int handle);
+  int duplicate(int handle);  // function 0x45
+  bool remove(const std::string& path);
+  bool rename(const std::string& from, const std::string& to);
+  bool find_first(const std::string& pattern, uint8_t attributes, FindData* dta);
+  bool find_next(FindData* dta);
+  // Returns the free bytes on the drive (0 = current), or -1.
+  int64_t free_space(int drive);
+  // Returns 0 for A:, 1 for B:, ...; the current drive letter is C: unless
+  // changed.
+  int current_drive() const { return m_drive; }
+  bool set_drive(int drive);
+  // Returns the current directory without the drive, e.g. "\HAM\RTTY".
+  std::string current_directory() const;
+  bool change_directory(const std::string& path);
+
+  // Returns the host path a DOS path names (resolving case), for tests and
+  // for the few callers that hand a file to the host.
+  std::string host_path(const std::string& dos_path) const;
+
+ private:
+  struct Impl;
+  Impl* m_impl;
+  std::function<void()> m_critical;
+  int m_drive = 2;
+  friend struct Impl;
+};
+
+}  // namespace zt

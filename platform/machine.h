@@ -1,0 +1,65 @@
+#pragma once
+// The machine's sense of time and its one place to wait.
+//
+// Every loop of the program polls (keyboard status, tick count, line
+// status). A poll that finds nothing calls idle(); idle() returns at once
+// when the program has made progress since the previous idle() (a key or a
+// received byte taken, a code sent, a byte printed or written), otherwise it
+// blocks until the next event: a key, a received byte, the next clock tick
+// or a deadline set with wake_at(). The Linux backend blocks in poll(); the
+// simulated one advances a virtual clock instead, so waits cost no real time.
+#include <atomic>
+#include <cstdint>
+
+namespace zt {
+
+class Machine {
+ public:
+  virtual ~Machine() = default;
+
+  // Returns the local civil time in microseconds since 1970-01-01 00:00
+  // local time (the time zone offset is already added).
+  virtual int64_t now_us() const = 0;
+
+  // Blocks until something may have changed, unless progress was made
+  // since the last call. Returns after at most one clock tick.
+  virtual void idle() = 0;
+
+  // Ends the current or the next idle() early. Safe from any thread.
+  virtual void wake() = 0;
+
+  // Asks idle() to return no later than the given time (one-shot; the
+  // earliest of several requests wins until it has passed).
+  virtual void wake_at(int64_t local_us) = 0;
+
+  // Marks that the program consumed or produced something.
+  void progress() { m_progress.store(true, std::memory_order_relaxed); }
+
+ protected:
+  // Returns whether progress was marked, and clears the mark.
+  bool take_progress() { return m_progress.exchange(false, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<bool> m_progress{true};
+};
+
+// 18.2 Hz BIOS tick arithmetic: 1,193,182 / 65,536 ticks a second.
+constexpr int64_t kPitHz = 1193182;
+constexpr int64_t kUsPerDay = 86400LL * 1000000LL;
+
+// Returns the tick count since midnight for a local time.
+constexpr uint32_t ticks_since_midnight(int64_t local_us) {
+  int64_t in_day = local_us % kUsPerDay;
+  if (in_day < 0) in_day += kUsPerDay;
+  return static_cast<uint32_t>((in_day * kPitHz) / (65536LL * 1000000LL));
+}
+
+// Returns the local time at which the given tick of the day containing
+// local_us begins (rounded up to the microsecond).
+constexpr int64_t tick_start_us(int64_t local_us, uint32_t tick) {
+  int64_t day0 = local_us - (local_us % kUsPerDay + kUsPerDay) % kUsPerDay;
+  int64_t num = static_cast<int64_t>(tick) * 65536LL * 1000000LL;
+  return day0 + (num + kPitHz - 1) / kPitHz;
+}
+
+}  // namespace zt

@@ -1,0 +1,102 @@
+#pragma once
+// Runs a whole program instance on the simulated platform: a temporary start
+// directory, a virtual clock in lockstep with the test, keys in, received
+// codes in; screen rows, tones, files and the program's state out.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame/program.h"
+#include "platform/sim/headless_ui.h"
+#include "platform/sim/sim_machine.h"
+#include "platform/sim/sim_tones.h"
+
+namespace zt {
+
+// Returns the local time in microseconds for a civil date and time.
+int64_t local_time_us(int year, int month, int day, int hour, int minute, int second, int64_t extra_us = 0);
+
+struct HarnessOptions {
+  std::vector<std::string> args;           // "/snow", "/comp"
+  std::string call_sign = "SAMPLE";
+  bool monochrome = false;
+  int64_t start_time = local_time_us(2026, 12, 20, 10, 0, 0);
+  int fail_allocation = 0;
+  // Runs on the start directory before the program starts (to lay files).
+  std::function<void(const std::string& dir)> prepare;
+  bool read_only_dir = false;              // make the start directory unwritable
+  bool start = true;                       // run start-up in the constructor
+};
+
+class Harness {
+ public:
+  explicit Harness(HarnessOptions options = {});
+  ~Harness();
+
+  // Starts the program and runs it to the terminal screen.
+  void start();
+  // Lets virtual time pass and the program run.
+  void run_us(int64_t us);
+  void run_ticks(int ticks);
+  void run_seconds(double s) { run_us(static_cast<int64_t>(s * 1e6)); }
+  // Lets the program run until it waits for time to pass.
+  void settle() { run_us(0); }
+
+  // Presses a BIOS key word and lets the program take it.
+  void press(uint16_t word);
+  // Presses each character as a key (Caps Lock applies), settling after each.
+  void type(const std::string& text);
+  // Extended keys by scan code.
+  void ext(uint8_t scan) { press(static_cast<uint16_t>(scan) << 8); }
+  void ctrl(char letter);  // Ctrl-A..Ctrl-Z
+
+  // Hands raw received bytes to the serial line as the receive interrupt
+  // would, spaced by the given time (0: all at once).
+  void receive(const std::string& bytes, int64_t spacing_us = 0);
+
+  // Screen: a row as UTF-8 (80 characters), its raw CP437 bytes, one cell.
+  std::string row(int r) const;
+  std::string row_bytes(int r) const;
+  uint8_t ch(int r, int c) const;
+  uint8_t attr(int r, int c) const;
+
+  std::vector<ToneRecord>& tones() { return m_tones->records; }
+  HeadlessUi& ui() { return *m_ui; }
+  SimMachine& machine() { return *m_machine; }
+  VideoAdapter& video() { return *m_video; }
+  // The program's state; read it only while the program is parked (between
+  // calls of the harness).
+  Program& program() { return *m_program; }
+
+  bool exited() const { return m_exited; }
+  int exit_code() const { return m_exit_code; }
+
+  const std::string& dir() const { return m_dir; }
+  // Returns a file's bytes (empty when missing) and whether it exists.
+  std::string file(const std::string& name) const;
+  bool file_exists(const std::string& name) const;
+  int64_t now() const { return m_machine->now_us(); }
+
+  // Called while the shell runs (the program is inside it).
+  std::function<void()> on_shell;
+
+ private:
+  struct Parts;
+  HarnessOptions m_options;
+  std::string m_dir;
+  std::unique_ptr<SimMachine> m_machine;
+  std::unique_ptr<VideoAdapter> m_video;
+  std::unique_ptr<HeadlessUi> m_ui;
+  std::unique_ptr<SimTones> m_tones;
+  std::unique_ptr<Parts> m_parts;
+  std::unique_ptr<Program> m_program;
+  std::thread m_thread;
+  bool m_started = false;
+  bool m_exited = false;
+  int m_exit_code = -1;
+};
+
+}  // namespace zt
