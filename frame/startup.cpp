@@ -9,6 +9,7 @@
 #include "frame/receive.h"
 #include "frame/status.h"
 #include "frame/terminal.h"
+#include "link/cwid.h"
 #include "link/dosio.h"
 #include "link/serial.h"
 #include "link/timers.h"
@@ -90,6 +91,7 @@ void prepare_station(Program& p) {
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/') call += c;
   }
   p.call_sign = call;
+  build_cw_table(p);
   std::strcpy(p.link.mode_name, "ASCII8");
   p.link.ascii_lcr = 0x07;
   p.codes.rx_figures = false;
