@@ -46,6 +46,14 @@ struct FindData {
   std::string pattern;
 };
 
+// How a host errno reaches the program: a critical error (the INT 0x24
+// handler runs and the call fails), a full disk (a short write) or a plain
+// failure.
+enum class ErrorClass { kPlain, kCritical, kDiskFull };
+
+// Returns the class of a host errno.
+ErrorClass classify_errno(int err);
+
 class Dos {
  public:
   // drive_map: drive letter (upper case) -> host folder.
@@ -86,6 +94,9 @@ class Dos {
   std::string host_path(const std::string& dos_path) const;
 
  private:
+  // Calls the critical-error handler when `err` is a critical error.
+  void raise(int err) const;
+
   struct Impl;
   Impl* m_impl;
   std::function<void()> m_critical;

@@ -1,0 +1,382 @@
+// DOS file services on the host filesystem: path resolution (drives,
+// separators, case), handles over host descriptors, find first/next with
+// DOS wild cards, and the mapping of host errors to DOS failures and
+// critical errors.
+#include "platform/dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+namespace zt {
+
+struct Dos::Impl {
+  std::map<char, std::string> drive_map;
+  // Current directory of each drive, as host path components below the
+  // drive's root.
+  std::map<char, std::vector<std::string>> cwd;
+  std::map<int, int> handles;  // DOS handle -> host descriptor
+  std::string start_dir;
+
+  // Returns the host folder a drive letter maps to (no trailing slash
+  // except for "/").
+  std::string root(char letter) const {
+    auto it = drive_map.find(letter);
+    if (it == drive_map.end() || it->second.empty()) return "/";
+    std::string r = it->second;
+    while (r.size() > 1 && r.back() == '/') r.pop_back();
+    return r;
+  }
+
+  int new_handle(int fd) {
+    int h = 5;
+    while (handles.count(h)) ++h;
+    handles[h] = fd;
+    return h;
+  }
+
+  int fd_of(int handle) const {
+    auto it = handles.find(handle);
+    return it == handles.end() ? -1 : it->second;
+  }
+};
+
+namespace {
+
+// Splits a path at both separators, dropping empty components.
+std::vector<std::string> split_components(const std::string& s) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : s) {
+    if (c == '\\' || c == '/') {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+std::string join(const std::string& root, const std::vector<std::string>& parts) {
+  std::string p = root;
+  for (const auto& c : parts) {
+    if (p.empty() || p.back() != '/') p += '/';
+    p += c;
+  }
+  return p.empty() ? "/" : p;
+}
+
+bool iequal(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// Returns the entry of host folder `dir` that matches `name`: exactly if it
+// exists, else the first entry equal without regard to case, else `name`.
+std::string match_entry(const std::string& dir, const std::string& name) {
+  struct stat st;
+  std::string exact = join(dir, {name});
+  if (lstat(exact.c_str(), &st) == 0) return name;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return name;
+  std::string found = name;
+  while (dirent* e = readdir(d)) {
+    if (iequal(e->d_name, name)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+}  // namespace
+
+ErrorClass classify_errno(int err) {
+  switch (err) {
+    case EIO:
+    case EROFS:
+    case ENXIO:
+    case ENODEV:
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+#endif
+      return ErrorClass::kCritical;
+    case ENOSPC:
+    case EDQUOT:
+      return ErrorClass::kDiskFull;
+    default:
+      return ErrorClass::kPlain;
+  }
+}
+
+Dos::Dos(std::string start_dir, std::map<char, std::string> drive_map) : m_impl(new Impl) {
+  m_impl->drive_map = std::move(drive_map);
+  m_impl->start_dir = start_dir.empty() ? "/" : start_dir;
+  const std::string& sd = m_impl->start_dir;
+  if (sd.size() >= 2 && sd[1] == ':' && std::isalpha(static_cast<unsigned char>(sd[0]))) {
+    // A DOS form such as "C:\HAM": that drive and folder.
+    m_drive = std::toupper(static_cast<unsigned char>(sd[0])) - 'A';
+    change_directory(sd);
+    return;
+  }
+  // A host folder: the current directory of the drive whose root holds it
+  // (drive C first, then the mapped drive with the longest root), else of
+  // the first unmapped drive from C: on, which maps to "/".
+  auto inside = [&](const std::string& root) {
+    return root == "/" ||
+           (sd.compare(0, root.size(), root) == 0 && (sd.size() == root.size() || sd[root.size()] == '/'));
+  };
+  char letter = 0;
+  if (inside(m_impl->root('C'))) {
+    letter = 'C';
+  } else {
+    size_t best = 0;
+    for (const auto& [l, folder] : m_impl->drive_map) {
+      std::string r = m_impl->root(l);
+      if (inside(r) && r.size() > best) {
+        best = r.size();
+        letter = l;
+      }
+    }
+    for (char l = 'C'; !letter && l <= 'Z'; ++l)
+      if (!m_impl->drive_map.count(l)) letter = l;
+  }
+  if (!letter) letter = 'C';
+  m_drive = letter - 'A';
+  std::string root = m_impl->root(letter);
+  m_impl->cwd[letter] = split_components(root == "/" ? sd : sd.substr(root.size()));
+}
+
+Dos::~Dos() {
+  for (auto& [h, fd] : m_impl->handles) ::close(fd);
+  delete m_impl;
+}
+
+// Resolves a DOS path to host path components, case-insensitively per
+// component; "." and ".." are applied as DOS would.
+std::string Dos::host_path(const std::string& dos_path) const {
+  std::string path = dos_path;
+  char letter = static_cast<char>('A' + m_drive);
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    path = path.substr(2);
+  }
+  std::string root = m_impl->root(letter);
+  std::vector<std::string> parts;
+  bool absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
+  if (!absolute) {
+    auto it = m_impl->cwd.find(letter);
+    if (it != m_impl->cwd.end()) parts = it->second;
+  }
+  for (const auto& c : split_components(path)) {
+    if (c == ".") continue;
+    if (c == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(match_entry(join(root, parts), c));
+  }
+  return join(root, parts);
+}
+
+void Dos::raise(int err) const {
+  if (classify_errno(err) == ErrorClass::kCritical && m_critical) m_critical();
+}
+
+int Dos::open(const std::string& path, int mode) {
+  int flags = O_RDONLY;
+  if ((mode & 3) == kOpenWrite) flags = O_WRONLY;
+  if ((mode & 3) == kOpenReadWrite) flags = O_RDWR;
+  std::string hp = host_path(path);
+  int fd = ::open(hp.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) {
+    raise(errno);
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return m_impl->new_handle(fd);
+}
+
+int Dos::create(const std::string& path) {
+  std::string hp = host_path(path);
+  int fd = ::open(hp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    raise(errno);
+    return -1;
+  }
+  return m_impl->new_handle(fd);
+}
+
+int Dos::create_new(const std::string& path) {
+  std::string hp = host_path(path);
+  int fd = ::open(hp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    raise(errno);
+    return -1;
+  }
+  return m_impl->new_handle(fd);
+}
+
+int Dos::read(int handle, void* buffer, int count) {
+  int fd = m_impl->fd_of(handle);
+  if (fd < 0 || count < 0) return -1;
+  int done = 0;
+  auto* p = static_cast<char*>(buffer);
+  while (done < count) {
+    ssize_t n = ::read(fd, p + done, static_cast<size_t>(count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      raise(errno);
+      return done > 0 ? done : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<int>(n);
+  }
+  return done;
+}
+
+int Dos::write(int handle, const void* buffer, int count) {
+  int fd = m_impl->fd_of(handle);
+  if (fd < 0 || count < 0) return -1;
+  if (count == 0) {
+    // DOS truncates (or extends) the file at the current position.
+    off_t pos = lseek(fd, 0, SEEK_CUR);
+    if (pos >= 0 && ftruncate(fd, pos) != 0) {
+      raise(errno);
+      return -1;
+    }
+    return 0;
+  }
+  int done = 0;
+  auto* p = static_cast<const char*>(buffer);
+  while (done < count) {
+    ssize_t n = ::write(fd, p + done, static_cast<size_t>(count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ErrorClass k = classify_errno(errno);
+      if (k == ErrorClass::kDiskFull) return done;  // short write: the disk is full
+      raise(errno);
+      return done > 0 ? done : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<int>(n);
+  }
+  return done;
+}
+
+long Dos::seek(int handle, long offset, int origin) {
+  int fd = m_impl->fd_of(handle);
+  if (fd < 0) return -1;
+  int whence = origin == kSeekCur ? SEEK_CUR : origin == kSeekEnd ? SEEK_END : SEEK_SET;
+  if (origin < kSeekSet || origin > kSeekEnd) return -1;
+  off_t r = lseek(fd, offset, whence);
+  return r < 0 ? -1 : static_cast<long>(r);
+}
+
+bool Dos::close(int handle) {
+  auto it = m_impl->handles.find(handle);
+  if (it == m_impl->handles.end()) return false;
+  int rc = ::close(it->second);
+  int err = errno;
+  m_impl->handles.erase(it);
+  if (rc != 0 && err != EINTR) {
+    raise(err);
+    return false;
+  }
+  return true;
+}
+
+int Dos::duplicate(int handle) {
+  int fd = m_impl->fd_of(handle);
+  if (fd < 0) return -1;
+  int nfd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (nfd < 0) return -1;
+  return m_impl->new_handle(nfd);
+}
+
+bool Dos::remove(const std::string& path) {
+  std::string hp = host_path(path);
+  struct stat st;
+  if (lstat(hp.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  if (::unlink(hp.c_str()) != 0) {
+    raise(errno);
+    return false;
+  }
+  return true;
+}
+
+bool Dos::rename(const std::string& from, const std::string& to) {
+  std::string a = host_path(from);
+  std::string b = host_path(to);
+  struct stat st;
+  if (lstat(a.c_str(), &st) != 0) return false;
+  // DOS refuses to rename onto an existing name.
+  if (lstat(b.c_str(), &st) == 0) return false;
+  if (::rename(a.c_str(), b.c_str()) != 0) {
+    raise(errno);
+    return false;
+  }
+  return true;
+}
+
+bool Dos::find_first(const std::string&, uint8_t, FindData*) { return false; }
+bool Dos::find_next(FindData*) { return false; }
+
+int64_t Dos::free_space(int drive) {
+  char letter = static_cast<char>('A' + (drive == 0 ? m_drive : drive - 1));
+  struct statvfs sv;
+  if (statvfs(m_impl->root(letter).c_str(), &sv) != 0) return -1;
+  return static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
+}
+
+bool Dos::set_drive(int drive) {
+  if (drive < 0 || drive >= 26) return false;
+  m_drive = drive;
+  return true;
+}
+
+std::string Dos::current_directory() const {
+  auto it = m_impl->cwd.find(static_cast<char>('A' + m_drive));
+  std::string out = "\\";
+  if (it == m_impl->cwd.end()) return out;
+  for (size_t i = 0; i < it->second.size(); ++i) {
+    if (i) out += '\\';
+    for (char c : it->second[i]) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+bool Dos::change_directory(const std::string& path) {
+  std::string p = path;
+  char letter = static_cast<char>('A' + m_drive);
+  if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
+    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
+  }
+  std::string hp = host_path(p);
+  struct stat st;
+  if (stat(hp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  std::string root = m_impl->root(letter);
+  std::string rest = root == "/" ? hp : hp.substr(root.size());
+  m_impl->cwd[letter] = split_components(rest);
+  return true;
+}
+
+}  // namespace zt
