@@ -73,7 +73,11 @@ Harness::Harness(HarnessOptions options) : m_options(std::move(options)) {
   m_video->set_monochrome(m_options.monochrome);
   m_ui = std::make_unique<HeadlessUi>();
   m_tones = std::make_unique<SimTones>(*m_machine);
-  m_parts = std::make_unique<Parts>(*this, *m_machine, *m_video, *m_ui, *m_tones, m_dir);
+  // An unwritable start directory: a read-only folder, or for root (who
+  // writes anywhere) a sysfs folder, where creating a file fails.
+  std::string start_folder = m_dir;
+  if (m_options.read_only_dir && geteuid() == 0) start_folder = "/sys/kernel";
+  m_parts = std::make_unique<Parts>(*this, *m_machine, *m_video, *m_ui, *m_tones, start_folder);
   m_parts->printers.set_parallel(0, m_dir + "/lpt1.out");
   m_program = std::make_unique<Program>(m_parts->platform);
   m_program->start.args = m_options.args;
@@ -96,12 +100,22 @@ Harness::~Harness() {
 }
 
 void Harness::start() {
+  bool fresh = !m_started;
+  launch();
+  if (fresh && !m_options.entry) {
+    // Start-up: banner (18 ticks) and the two settle waits (14 each).
+    run_ticks(18 + 14 + 14 + 2);
+  }
+}
+
+void Harness::launch() {
   if (m_started) return;
   m_started = true;
   m_thread = std::thread([this] {
     try {
       m_machine->begin();
-      program_run(*m_program);
+      if (m_options.entry) m_options.entry(*m_program);
+      else program_run(*m_program);
     } catch (const ProgramExit& e) {
       m_exit_code = e.code;
       m_exited = true;
@@ -109,8 +123,12 @@ void Harness::start() {
     }
     m_machine->finished();
   });
-  // Start-up: banner (18 ticks) and the two settle waits (14 each).
-  run_ticks(18 + 14 + 14 + 2);
+  settle();
+}
+
+void Harness::run_to_end(int64_t max_us) {
+  const int64_t step = 1000000;
+  for (int64_t done = 0; done < max_us && !finished(); done += step) run_us(step);
 }
 
 void Harness::run_us(int64_t us) { m_machine->run_for(us); }

@@ -29,6 +29,9 @@ struct HarnessOptions {
   std::function<void(const std::string& dir)> prepare;
   bool read_only_dir = false;              // make the start directory unwritable
   bool start = true;                       // run start-up in the constructor
+  // Runs on the program thread instead of the whole program (for testing a
+  // routine that waits); the harness then only runs it to its end.
+  std::function<void(Program&)> entry;
 };
 
 class Harness {
@@ -36,8 +39,14 @@ class Harness {
   explicit Harness(HarnessOptions options = {});
   ~Harness();
 
-  // Starts the program and runs it to the terminal screen.
+  // Starts the program and runs it to the terminal screen (or starts the
+  // entry routine and runs it until it first waits).
   void start();
+  // Starts the program thread and runs it until it first waits.
+  void launch();
+  // Lets the program run until it has ended (at most the given time).
+  void run_to_end(int64_t max_us = 3600LL * 1000000);
+  bool finished() const { return m_machine->is_finished(); }
   // Lets virtual time pass and the program run.
   void run_us(int64_t us);
   void run_ticks(int ticks);

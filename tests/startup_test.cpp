@@ -1,17 +1,107 @@
-// Start-up: the files it creates and reads, the banner and the terminal
-// screen, the buffers' failure messages, the display kinds and the way out.
+// Start-up: the banner, the terminal screen, the display kinds, the buffers'
+// failure messages and the way out.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
+#include "frame/buffers.h"
+#include "platform/keyboard.h"
 #include "tests/harness.h"
 
 namespace zt {
 namespace {
 
-TEST(Startup, DrawsTheTerminalScreen) {
-  Harness h;
+const char* kBannerTop = "         ╔══════════════════════════════════════════════════════════╗          ";
+
+TEST(Startup, ShowsTheBannerForEighteenTicksThenTheTerminalScreen) {
+  Harness h(HarnessOptions{.start = false});
+  h.launch();
+  EXPECT_EQ(h.row(9), kBannerTop);
+  EXPECT_NE(h.row(12).find("VERSION 1.2A"), std::string::npos);
+  EXPECT_EQ(h.row(12).find("VERSION 1.2A"), 34u);  // centred in the box
+  h.run_ticks(17);
+  EXPECT_EQ(h.row(9), kBannerTop);
+  h.run_ticks(1 + 14 + 14 + 1);
   EXPECT_EQ(h.row(1), "═ DATE: 12/20/26 ════ ZEPHTRON PROGRAM VER 1.2A ══ BY QXQX ════ TIME: 10:00:02 ═");
+  EXPECT_EQ(h.row(16), "╞╡ RECV BUFF:      0 ╞═════════╡  RECEIVE MODE  ╞═════════╡  75 BAUD - BAUDOT ╞╡");
+  EXPECT_EQ(h.row(18), "╞╡ TYPE BUFF:      0 ╞════════════════════════════════════╡ ROW -  1 COL -  1 ╞╡");
+  EXPECT_EQ(h.row(25), "═ 1:INFO 2:RX 3:LOAD 4:SAVE 5:EDIT/VIEW 6:CLR 7:FILL 8:BLOK/EDIT 9:PRN 10:VPIX ═");
+  EXPECT_EQ(h.row(17), std::string(80, ' '));
+  // Title and status lines black on light grey; windows in their sets.
+  EXPECT_EQ(h.attr(1, 1), 0x70);
+  EXPECT_EQ(h.attr(16, 40), 0x70);
+  EXPECT_EQ(h.attr(2, 1), 0x0F);
+  EXPECT_EQ(h.attr(15, 80), 0x0F);
+  EXPECT_EQ(h.attr(19, 1), 0x1F);
+  EXPECT_EQ(h.attr(24, 80), 0x1F);
+  // Caps Lock is on; the border follows the border setting.
+  EXPECT_TRUE(h.program().pf.keyboard.shift_flags() & kShiftCaps);
+  EXPECT_EQ(h.video().border(), 7);
+}
+
+TEST(Startup, CallSignMissingIsExplainedOnceOnRow17) {
+  Harness h(HarnessOptions{.call_sign = ""});
+  EXPECT_EQ(h.row(17).substr(0, 25), " NO STATION CALL SIGN SET");
+}
+
+struct DisplayCase {
+  bool monochrome;
+  std::vector<std::string> args;
+  bool colour_sets;
+  int snow;
+};
+
+class DisplayKind : public ::testing::TestWithParam<DisplayCase> {};
+
+TEST_P(DisplayKind, ChoosesAttributeSetsAndSnowMode) {
+  const DisplayCase& c = GetParam();
+  Harness h(HarnessOptions{.args = c.args, .monochrome = c.monochrome});
+  Program& p = h.program();
+  EXPECT_EQ(p.disp.colour, c.colour_sets);
+  EXPECT_EQ(p.disp.snow, c.snow);
+  EXPECT_EQ(p.disp.heading.byte(), c.colour_sets ? 0x2F : 0x70);
+  EXPECT_EQ(p.disp.type.byte(), c.colour_sets ? 0x1F : 0x0F);
+  EXPECT_EQ(p.disp.video_segment, c.monochrome ? 0xB000 : 0xB800);
+  if (c.snow == 1) EXPECT_GT(h.video().blank_count(), 0u);
+  else EXPECT_EQ(h.video().port_accesses(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, DisplayKind,
+    ::testing::Values(DisplayCase{false, {}, true, 2}, DisplayCase{false, {"/COMP"}, false, 2},
+                      DisplayCase{false, {"/Snow"}, true, 1}, DisplayCase{false, {"/comp", "/snow"}, false, 1},
+                      // Three arguments: the command line is ignored.
+                      DisplayCase{false, {"/comp", "/snow", "x"}, true, 2},
+                      DisplayCase{true, {}, false, 2}));
+
+TEST(Startup, AllocationFailureEndsWithItsMessage) {
+  struct Case {
+    int buffer;
+    int column;
+    const char* text;
+  } cases[] = {{1, 9, "ERROR IN BLOCK-BAK BUFFER ALLOCATE -- PRESS ANY KEY TO CONTINUE"},
+               {2, 24, "ERROR IN MSG PORT BUFFER ALLOCATE"},
+               {5, 20, "ERROR IN XMIT_SENT_PTR BUFFER ALLOCATE"},
+               {7, 26, "ERROR IN XMIT BUFFER ALLOCATE"}};
+  for (const Case& c : cases) {
+    Harness h(HarnessOptions{.fail_allocation = c.buffer});
+    EXPECT_TRUE(h.exited()) << c.buffer;
+    EXPECT_EQ(h.exit_code(), 0);
+    EXPECT_EQ(h.row(12).substr(c.column - 1, std::string(c.text).size()), c.text);
+    EXPECT_EQ(h.ui().bells, c.buffer <= 6 ? 1 : 0);
+    // Nothing was created: the files come later in start-up.
+    EXPECT_FALSE(h.file_exists("RTYCONFG.DAT"));
+  }
+}
+
+TEST(Startup, CtrlOThenCtrlUEndsTheProgram) {
+  Harness h;
+  h.ctrl('o');
+  EXPECT_FALSE(h.exited());
+  h.run_ticks(12);  // the chime
+  h.ctrl('u');
+  EXPECT_TRUE(h.exited());
+  EXPECT_EQ(h.exit_code(), 0);
+  EXPECT_EQ(h.row(2).substr(4, 6), "VY 73,");
+  EXPECT_EQ(h.ui().output.substr(h.ui().output.size() - 5), "\x1b[=7h");
 }
 
 }  // namespace

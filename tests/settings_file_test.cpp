@@ -1,0 +1,143 @@
+// RTYCONFG.DAT and MSG-PORT.DAT at start-up: created with their defaults,
+// read back, and damaged files that must not crash the program.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
+
+#include "config/settings.h"
+#include "frame/buffers.h"
+#include "tests/harness.h"
+
+namespace zt {
+namespace {
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+uint16_t word_at(const std::string& s, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | (static_cast<uint8_t>(s[at + 1]) << 8));
+}
+
+TEST(SettingsFile, CreatedWithTheDefaultsInAnEmptyDirectory) {
+  Harness h;
+  std::string f = h.file("RTYCONFG.DAT");
+  ASSERT_EQ(f.size(), 781u);
+  EXPECT_EQ(word_at(f, 0), 1);    // printer LPT1
+  EXPECT_EQ(word_at(f, 2), 75);   // speed
+  EXPECT_EQ(word_at(f, 4), 1);    // Baudot
+  EXPECT_EQ(f[6], 'E');           // zone letter: one byte
+  EXPECT_EQ(word_at(f, 7), 0);    // standard time
+  EXPECT_EQ(word_at(f, 9), 2);    // COM2
+  EXPECT_EQ(word_at(f, 11), 2);   // line feed
+  EXPECT_EQ(word_at(f, 13), 2);   // echo
+  EXPECT_EQ(word_at(f, 15), 1);   // border
+  EXPECT_EQ(word_at(f, 17), 1);   // Shift key line
+  EXPECT_EQ(f.substr(19), std::string(781 - 19, '\0'));
+  const Program& p = h.program();
+  EXPECT_EQ(p.cfg.working.speed, 75);
+  EXPECT_EQ(p.link.divisor, 1536);
+  EXPECT_STREQ(p.link.mode_name, "BAUDOT");
+  EXPECT_EQ(p.link.port, 2);
+}
+
+TEST(SettingsFile, ReadBackFieldByFieldAndSpeed135Kept) {
+  Settings s;
+  s.stored.speed = 135;
+  s.stored.code = 0;
+  s.stored.zone = 'P';
+  s.stored.serial_port = 1;
+  std::strcpy(s.text.pix_load_path, "C:\\PIX\\");
+  std::strcpy(s.text.logoff, "73 AND GOOD DX");
+  s.text.reserved[3] = 0;
+  auto image = settings_image(s);
+  Harness h(HarnessOptions{.prepare = [&](const std::string& dir) {
+    write_file(dir + "/RTYCONFG.DAT", std::string(image.begin(), image.end()));
+  }});
+  const Program& p = h.program();
+  EXPECT_EQ(p.cfg.working.speed, 135);
+  EXPECT_EQ(p.link.divisor, 853);
+  EXPECT_EQ(p.link.code, LineCode::Ascii);
+  EXPECT_STREQ(p.link.mode_name, "ASCII8");
+  EXPECT_EQ(p.cfg.working.zone, 'P');
+  EXPECT_EQ(p.link.port, 1);
+  EXPECT_STREQ(p.cfg.text.pix_load_path, "C:\\PIX\\");
+  EXPECT_STREQ(p.cfg.text.logoff, "73 AND GOOD DX");
+  // The program never writes the file at start when it could open it.
+  EXPECT_EQ(h.file("RTYCONFG.DAT"), std::string(image.begin(), image.end()));
+}
+
+TEST(SettingsFile, DamagedFilesNeverCrashTheProgram) {
+  std::string garbage;
+  for (int i = 0; i < 5000; ++i) garbage.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
+  const std::string cases[] = {"", std::string("\x01\x00\x2d\x00", 4), garbage.substr(0, 781), garbage};
+  for (const std::string& bytes : cases) {
+    Harness h(HarnessOptions{.prepare = [&](const std::string& dir) {
+      write_file(dir + "/RTYCONFG.DAT", bytes);
+      write_file(dir + "/MSG-PORT.DAT", bytes);
+    }});
+    EXPECT_FALSE(h.exited());
+    const Program& p = h.program();
+    for (int i = 0; i < kPortCount; ++i) EXPECT_LE(p.buf.ports[i].raw_length(), 1024);
+    EXPECT_LT(std::strlen(p.cfg.text.server_pix_path), 66u);
+    EXPECT_LT(std::strlen(p.cfg.text.welcome), 73u);
+  }
+  // A four-byte file: the first two fields as read, the rest defaults.
+  Harness h(HarnessOptions{.prepare = [&](const std::string& dir) { write_file(dir + "/RTYCONFG.DAT", cases[1]); }});
+  EXPECT_EQ(h.program().cfg.working.printer_port, 1);
+  EXPECT_EQ(h.program().cfg.working.speed, 45);
+  EXPECT_EQ(h.program().cfg.working.serial_port, 2);
+}
+
+TEST(SettingsFile, UnwritableStartDirectoryRunsOnTheDefaults) {
+  Harness h(HarnessOptions{.read_only_dir = true});
+  EXPECT_FALSE(h.file_exists("RTYCONFG.DAT"));
+  EXPECT_EQ(h.program().cfg.working.speed, 75);
+}
+
+TEST(MessagePortFile, CreatedWithTenEmptyPortsWhilePort0HoldsTheTestLine) {
+  Harness h;
+  std::string f = h.file("MSG-PORT.DAT");
+  ASSERT_EQ(f.size(), 10260u);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(word_at(f, i * 1026), 0);
+    EXPECT_EQ(f.substr(i * 1026 + 2, 1024), std::string(1024, ' '));
+  }
+  const PortRecord& port0 = h.program().buf.ports[0];
+  std::string ry;
+  for (int i = 0; i < 20; ++i) ry += "RY";
+  ry += "\r\n";
+  EXPECT_EQ(port0.length(), 42);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(port0.text()), 42), ry);
+}
+
+TEST(MessagePortFile, ReadAtStartAndLengthsAbove1024HeldTo1024) {
+  std::string f(10260, ' ');
+  auto set_len = [&](int port, int n) { f[port * 1026] = n & 0xFF, f[port * 1026 + 1] = n >> 8; };
+  set_len(0, 3);
+  set_len(3, 5);
+  f.replace(3 * 1026 + 2, 5, "CQ CQ");
+  set_len(7, 60000);
+  Harness h(HarnessOptions{.prepare = [&](const std::string& dir) { write_file(dir + "/MSG-PORT.DAT", f); }});
+  const Program& p = h.program();
+  EXPECT_EQ(p.buf.ports[3].length(), 5);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.buf.ports[3].text()), 5), "CQ CQ");
+  EXPECT_EQ(p.buf.ports[7].raw_length(), 1024);
+  EXPECT_EQ(p.buf.ports[0].length(), 42);  // the test line, whatever the file holds
+  EXPECT_EQ(h.file("MSG-PORT.DAT"), f);    // the file is left as it was
+}
+
+TEST(MessagePortFile, CreationFailureIsReportedAndTheProgramRunsWithEmptyPorts) {
+  Harness h(HarnessOptions{.read_only_dir = true, .start = false});
+  h.launch();
+  EXPECT_EQ(h.row(12), "ERROR TRYING TO CREATE 'MSG-PORT.DAT' DISKFILE -- PRESS ANY KEY TO ENTER PROGRAM");
+  h.press(0x1C0D);
+  h.run_ticks(50);
+  EXPECT_EQ(h.program().buf.ports[5].length(), 0);
+  EXPECT_FALSE(h.exited());
+}
+
+}  // namespace
+}  // namespace zt
