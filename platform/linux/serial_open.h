@@ -1,0 +1,24 @@
+#pragma once
+// Turns a device-map entry into the far end of a UART: "air:NAME" joins
+// the simulated radio channel NAME, anything else is the path of a tty
+// (e.g. /dev/ttyUSB0, /dev/pts/3).
+#include <memory>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/uart.h"
+
+namespace zt {
+
+struct SerialOpenResult {
+  std::unique_ptr<SerialHost> host;  // opened and attached; null on failure
+  std::string error;                 // e.g. "COM2: /dev/ttyUSB0: no such device"
+};
+
+// Opens the entry for the port named `port` (e.g. "COM2", used in the error
+// text) and attaches it to the UART. Returns the host, or a null host and
+// one line saying what failed.
+SerialOpenResult open_serial(const std::string& port, const std::string& entry, Uart8250& uart,
+                             Machine& machine);
+
+}  // namespace zt
