@@ -54,6 +54,10 @@ enum class ErrorClass { kPlain, kCritical, kDiskFull };
 // Returns the class of a host errno.
 ErrorClass classify_errno(int err);
 
+// Returns whether a host file name matches a DOS find-first pattern such
+// as "*.*", "????????.???" or "12*.PIX" (without regard to case).
+bool dos_name_matches(const std::string& pattern, const std::string& name);
+
 class Dos {
  public:
   // drive_map: drive letter (upper case) -> host folder.
