@@ -262,14 +262,17 @@ void AirChannel::reader() {
     sent.stop_bits = f.stop_halves / 2.0;
     sent.parity = f.parity != 0;
     LineParams own;
+    bool deaf;
     {
       std::lock_guard g(m_lock);
-      if (m_mcr & kMcrRts) continue;  // half duplex: deaf while keyed
+      deaf = m_mcr & kMcrRts;  // half duplex: nothing heard while keyed
       own = m_line;
     }
-    std::vector<uint8_t> codes = air_hear(sent, f.code, own);
-    for (uint8_t c : codes) m_uart.received(c);
-    if (!codes.empty()) m_machine.wake();
+    if (!deaf) {
+      for (uint8_t c : air_hear(sent, f.code, own)) m_uart.received(c);
+    }
+    ++m_frames;
+    m_machine.wake();
   }
 }
 

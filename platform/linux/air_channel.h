@@ -55,6 +55,9 @@ class AirChannel : public SerialHost {
   // '-', '_' or '.', not starting with '.'.
   static bool valid_name(const std::string& name);
   SerialPacer& pacer() { return m_pacer; }
+  // Returns how many characters came off the air, heard or not (the
+  // machine is woken after each).
+  uint64_t frames_received() const { return m_frames; }
 
  private:
   void broadcast(uint8_t code);
@@ -72,6 +75,7 @@ class AirChannel : public SerialHost {
   uint8_t m_mcr = 0;
   std::string m_problem;
 
+  std::atomic<uint64_t> m_frames{0};
   int m_fd = -1;
   int m_stop_pipe[2] = {-1, -1};
   std::thread m_reader;

@@ -1,0 +1,202 @@
+// The tty backend on pseudo-terminal pairs: received bytes reach the
+// program's handler, sent codes leave one at a time in order, the device
+// is taken exclusively, its settings come back on close, and a device that
+// goes away is reported and taken again when it returns.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/linux/serial_device.h"
+#include "platform/linux/serial_open.h"
+#include "platform/linux/termios2.h"
+#include "serial_test_util.h"
+
+namespace zt {
+namespace {
+
+using testing_serial::Received;
+using testing_serial::setup_uart;
+using testing_serial::WakeMachine;
+
+struct Pty {
+  int master = -1, slave = -1;
+  std::string path;
+  Pty() {
+    char name[128];
+    if (openpty(&master, &slave, name, nullptr, nullptr) == 0) path = name;
+  }
+  ~Pty() {
+    if (slave >= 0) ::close(slave);
+    if (master >= 0) ::close(master);
+  }
+  // Reads up to n bytes that arrive within the time-out.
+  std::string read_master(size_t n, int timeout_ms = 3000) {
+    std::string out;
+    while (out.size() < n) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, timeout_ms) <= 0) break;
+      char buf[64];
+      ssize_t r = ::read(master, buf, std::min(sizeof buf, n - out.size()));
+      if (r <= 0) break;
+      out.append(buf, static_cast<size_t>(r));
+    }
+    return out;
+  }
+};
+
+class SerialDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(pty.path.empty()); }
+  Pty pty;
+  WakeMachine machine;
+  Uart8250 uart{0x2F8};
+  Received rx;
+};
+
+TEST_F(SerialDeviceTest, BytesFromTheLineReachTheHandler) {
+  SerialDevice dev(pty.path, uart, machine);
+  ASSERT_EQ(dev.open(), "");
+  uart.attach(&dev);
+  rx.install(uart);
+  setup_uart(uart, 2560, 0x04);  // Baudot: the UART keeps the 5 data bits
+  ASSERT_EQ(write(pty.master, "\x03\x19\xE3\x1F", 4), 4);
+  ASSERT_TRUE(machine.wait_for([&] { return rx.size() >= 4; }));
+  EXPECT_EQ(rx.get(), (std::vector<uint8_t>{0x03, 0x19, 0x03, 0x1F}));
+  EXPECT_FALSE(dev.has_modem_lines());  // a pty has none, and that is fine
+  EXPECT_EQ(dev.problem(), "");
+}
+
+// Codes go out as the program sends them: wait for LSR bit 6, write THR.
+// Each stays "on the line" until the pacer lets it go, so never more than
+// one is queued, and they arrive in order.
+TEST_F(SerialDeviceTest, SentCodesLeaveOneAtATimeInOrder) {
+  SerialDevice dev(pty.path, uart, machine);
+  ASSERT_EQ(dev.open(), "");
+  uart.attach(&dev);
+  setup_uart(uart, 384, 0x07);  // 300 baud 8N2
+  const std::string text = "RYRYRY 73";
+  for (char c : text) {
+    ASSERT_TRUE(machine.wait_for([&] { return uart.in(kUartLsr) & kLsrTxEmpty; }));
+    uart.out(kUartRbr, static_cast<uint8_t>(c));
+    EXPECT_EQ(uart.in(kUartLsr) & (kLsrTxEmpty | kLsrThrEmpty), 0) << "busy while on the line";
+  }
+  EXPECT_EQ(pty.read_master(text.size()), text);
+  ASSERT_TRUE(machine.wait_for([&] { return uart.in(kUartLsr) & kLsrTxEmpty; }));
+  EXPECT_EQ(dev.pacer().max_queued(), 1);
+}
+
+TEST_F(SerialDeviceTest, LineSettingsFollowTheUart) {
+  SerialDevice dev(pty.path, uart, machine);
+  ASSERT_EQ(dev.open(), "");
+  uart.attach(&dev);
+  struct Case {
+    uint16_t divisor;
+    uint8_t lcr;
+    uint32_t baud;
+    bool two_stop;
+  };
+  for (Case c : {Case{2560, 0x04, 45, true}, Case{1536, 0x04, 75, true}, Case{1047, 0x04, 110, true},
+                 Case{853, 0x06, 135, true}, Case{384, 0x07, 300, true}, Case{48, 0x03, 2400, false}}) {
+    SCOPED_TRACE(c.baud);
+    setup_uart(uart, c.divisor, c.lcr);
+    TtyLine line;
+    ASSERT_EQ(tty_get_line(pty.slave, line), 0);
+    EXPECT_EQ(line.baud, c.baud);
+    EXPECT_EQ(line.two_stop, c.two_stop);
+    EXPECT_FALSE(line.parity);
+    // The word length cannot be checked here: a pty forces CS8.
+    EXPECT_TRUE(tty_is_raw(pty.slave));
+  }
+}
+
+TEST_F(SerialDeviceTest, SettingsComeBackOnClose) {
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+  {
+    SerialDevice dev(pty.path, uart, machine);
+    ASSERT_EQ(dev.open(), "");
+    uart.attach(&dev);
+    setup_uart(uart, 2560, 0x04);
+    termios during{};
+    ASSERT_EQ(tcgetattr(pty.slave, &during), 0);
+    EXPECT_EQ(during.c_lflag & ICANON, 0u);
+  }  // closed here
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+  EXPECT_EQ(uart.host(), nullptr);  // closing detached it
+}
+
+TEST_F(SerialDeviceTest, SecondOpenOfTheSameDeviceFails) {
+  SerialDevice first(pty.path, uart, machine);
+  ASSERT_EQ(first.open(), "");
+  Uart8250 other(0x3F8);
+  SerialDevice second(pty.path, other, machine);
+  EXPECT_EQ(second.open(), pty.path + ": in use by another program");
+  first.close();
+  EXPECT_EQ(second.open(), "");  // free again once the first let go
+}
+
+TEST(SerialOpen, ErrorsNameThePortTheDeviceAndTheReason) {
+  WakeMachine machine;
+  Uart8250 uart(0x2F8);
+  SerialOpenResult r = open_serial("COM2", "/dev/zephtron-no-such-tty", uart, machine);
+  EXPECT_EQ(r.host, nullptr);
+  EXPECT_EQ(r.error, "COM2: /dev/zephtron-no-such-tty: no such device");
+  r = open_serial("COM1", "/dev/null", uart, machine);
+  EXPECT_EQ(r.error, "COM1: /dev/null: not a serial device");
+  r = open_serial("COM2", "air:../etc", uart, machine);
+  EXPECT_NE(r.error.find("COM2: air:../etc: bad channel name"), std::string::npos) << r.error;
+  EXPECT_EQ(uart.host(), nullptr);
+}
+
+// The device map names a link; the pty behind it goes away and a new one
+// takes its place, as an unplugged and replugged adapter would.
+TEST_F(SerialDeviceTest, LostDeviceIsReportedAndTakenAgain) {
+  std::string link = std::filesystem::temp_directory_path() / ("zephtron-h3-tty-" + std::to_string(getpid()));
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(pty.path, link);
+  SerialDevice dev(link, uart, machine);
+  ASSERT_EQ(dev.open(), "");
+  uart.attach(&dev);
+  rx.install(uart);
+  setup_uart(uart, 384, 0x07);
+
+  ::close(pty.master);  // the far side vanishes
+  pty.master = -1;
+  ASSERT_TRUE(machine.wait_for([&] { return !dev.problem().empty(); }));
+  EXPECT_NE(dev.problem().find(link), std::string::npos) << dev.problem();
+  // Sending meanwhile neither blocks nor crashes: the code is lost, the
+  // transmitter becomes empty again.
+  uart.out(kUartRbr, 'X');
+  EXPECT_TRUE(machine.wait_for([&] { return uart.in(kUartLsr) & kLsrTxEmpty; }));
+
+  Pty again;
+  ASSERT_FALSE(again.path.empty());
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(again.path, link);
+  ASSERT_TRUE(machine.wait_for([&] { return dev.problem().empty(); }));
+  TtyLine line;
+  ASSERT_EQ(tty_get_line(again.slave, line), 0);
+  EXPECT_EQ(line.baud, 300u);  // the line settings came back with it
+  ASSERT_EQ(write(again.master, "OK", 2), 2);
+  ASSERT_TRUE(machine.wait_for([&] { return rx.size() >= 2; }));
+  EXPECT_EQ(rx.get(), (std::vector<uint8_t>{'O', 'K'}));
+  dev.close();
+  std::filesystem::remove(link);
+}
+
+}  // namespace
+}  // namespace zt
