@@ -1,6 +1,7 @@
 // The air channel: stations on one channel name hear each other while the
 // sender's transmitter is keyed; a station on another speed or word length
 // hears what its UART makes of the sender's bits; stale members are swept.
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -158,6 +160,57 @@ TEST_F(AirChannelTest, StaleMembersAreSwept) {
   Station second(channel, machine);
   ASSERT_TRUE(second.join(2560, 0x04));
   EXPECT_FALSE(std::filesystem::exists(stale));
+}
+
+// The companion tool as the distant station, both ways.
+class AirstationTest : public AirChannelTest {
+ protected:
+  void SetUp() override {
+    tool = std::string(ZEPHTRON_TOOLS_DIR) + "/airstation";
+    if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "airstation not built";
+  }
+  std::string tool;
+};
+
+TEST_F(AirstationTest, SendsTypedLinesAsBaudotWithShifts) {
+  Station b(channel, machine);
+  ASSERT_TRUE(b.join(384, 0x04));  // 300 baud Baudot
+  std::string cmd = "printf 'cq de 599\\n' | " + tool + " --channel " + channel + " --baud 300 --code baudot 2>/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::vector<uint8_t> want{0x1F, 0x0E, 0x17, 0x04, 0x09, 0x01, 0x04, 0x1B, 0x10, 0x18, 0x18, 0x08, 0x02};
+  ASSERT_TRUE(machine.wait_for([&] { return b.rx.size() >= want.size(); }));
+  EXPECT_EQ(b.rx.get(), want);
+}
+
+TEST_F(AirstationTest, PrintsWhatItHears) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(out[0]);
+    execl(tool.c_str(), "airstation", "--channel", channel.c_str(), "--baud", "300", "--listen-only",
+          "--timeout", "20", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  FILE* from = fdopen(out[0], "r");
+  char line[256];
+  ASSERT_NE(fgets(line, sizeof line, from), nullptr);  // the notice: it is on the air
+  EXPECT_EQ(std::string(line), "airstation: on air:" + channel + " at 300 baud, baudot\n");
+  Station a(channel, machine);
+  ASSERT_TRUE(a.join(384, 0x04));
+  a.key(true);
+  // "RYRY 73" CR LF; the space unshifts, and the figures need FIGS again.
+  for (uint8_t c : {0x1F, 0x0A, 0x15, 0x0A, 0x15, 0x04, 0x1B, 0x07, 0x01, 0x08, 0x02}) ASSERT_TRUE(a.send(c));
+  ASSERT_NE(fgets(line, sizeof line, from), nullptr);
+  EXPECT_EQ(std::string(line), "RYRY 73\n");
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  fclose(from);
 }
 
 }  // namespace
