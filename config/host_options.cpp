@@ -1,0 +1,337 @@
+// Parsing of the host configuration: the file of `key = value` lines and
+// the command-line options that override it.
+#include "config/host_options.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
+
+namespace zt {
+
+namespace {
+
+constexpr const char* kProgram = "zephtron";
+
+// Where a setting came from, for the error line.
+struct Origin {
+  std::string file;  // empty for the command line
+  int line = 0;
+  std::string prefix() const {
+    std::string p = std::string(kProgram) + ": ";
+    if (!file.empty()) p += file + ":" + std::to_string(line) + ": ";
+    return p;
+  }
+};
+
+std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(" \t\r\n");
+  return s.substr(a, b - a + 1);
+}
+
+std::string lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Returns `path` made absolute against `base`, without a trailing slash.
+std::string absolute(const std::string& path, const std::string& base) {
+  std::string p = !path.empty() && path[0] == '/' ? path : base + (base.size() > 1 ? "/" : "") + path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+// The state one parse works on.
+class Parser {
+ public:
+  Parser(const std::map<std::string, std::string>& env, std::string cwd) : m_env(env), m_cwd(std::move(cwd)) {}
+
+  // Each applies one setting; returns an error text (without the prefix)
+  // or an empty string.
+  std::string set(const std::string& key, const std::string& value, bool from_file) {
+    if (key == "call") return set_call(value);
+    for (int i = 0; i < kHostPortCount; ++i)
+      if (key == kHostPortKeys[static_cast<size_t>(i)]) return set_port(i, value);
+    if (key == "dir") return set_dir(expand(value, from_file));
+    if (key == "drive") return set_drive_pair(value, from_file);
+    if (key.size() == 7 && key.compare(0, 6, "drive.") == 0) return set_drive(key[6], expand(value, from_file));
+    return "unknown key '" + key + "'";
+  }
+
+  // Reads the file; returns the error line or an empty string.
+  std::string read_file(const std::string& path, bool must_exist) {
+    std::ifstream in(path);
+    if (!in) {
+      if (!must_exist && (errno == ENOENT || errno == ENOTDIR)) return "";
+      return std::string(kProgram) + ": cannot read config file '" + path + "': " + std::strerror(errno);
+    }
+    m_result.config_file = path;
+    std::string text;
+    Origin at{path, 0};
+    while (std::getline(in, text)) {
+      ++at.line;
+      std::string line = trim(text);
+      if (line.empty() || line[0] == '#') continue;
+      size_t eq = line.find('=');
+      if (eq == std::string::npos) return at.prefix() + "expected 'key = value'";
+      std::string key = lower(trim(line.substr(0, eq)));
+      if (key == "drive") return at.prefix() + "unknown key 'drive' (use drive.X = FOLDER)";
+      std::string err = set(key, trim(line.substr(eq + 1)), true);
+      if (!err.empty()) return at.prefix() + err;
+    }
+    return "";
+  }
+
+  ParseResult& result() { return m_result; }
+  HostConfig& config() { return m_result.config; }
+
+ private:
+  std::string set_call(const std::string& value) {
+    std::string call;
+    for (char c : value) call += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    bool ok = !call.empty() && call.size() <= 12;
+    for (char c : call) ok = ok && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/');
+    if (!ok) return "bad call sign '" + value + "': use 1 to 12 letters, digits or '/'";
+    config().call_sign = call;
+    return "";
+  }
+
+  std::string set_port(int index, const std::string& value) {
+    const char* key = kHostPortKeys[static_cast<size_t>(index)];
+    bool serial = index < 3;
+    if (value.rfind("air:", 0) == 0) {
+      if (!serial) return "bad device '" + value + "' for " + key + ": air channels are for COM ports only";
+      if (value.size() == 4) return "bad device '" + value + "' for " + key + ": the air channel needs a name";
+    }
+    if (value == "|" || (value.size() > 1 && value[0] == '|' && trim(value.substr(1)).empty()))
+      return "bad device '" + value + "' for " + key + ": the command is missing";
+    config().ports[static_cast<size_t>(index)] = value;
+    return "";
+  }
+
+  std::string set_dir(const std::string& value) {
+    std::string dir = absolute(value, m_cwd);
+    if (value.empty() || !is_directory(dir)) return "start directory '" + value + "' is not a folder";
+    config().start_dir = dir;
+    return "";
+  }
+
+  // "X=FOLDER" as --drive gives it.
+  std::string set_drive_pair(const std::string& value, bool from_file) {
+    if (value.size() < 3 || value[1] != '=') return "bad drive '" + value + "': use X=FOLDER with a letter A to Z";
+    return set_drive(value[0], expand(value.substr(2), from_file), value);
+  }
+
+  std::string set_drive(char letter, const std::string& folder, const std::string& shown = {}) {
+    char l = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    if (l < 'A' || l > 'Z' || folder.empty())
+      return "bad drive '" + (shown.empty() ? std::string(1, letter) + "=" + folder : shown) +
+             "': use X=FOLDER with a letter A to Z";
+    std::string dir = absolute(folder, m_cwd);
+    if (!is_directory(dir)) return std::string("drive ") + l + ": folder '" + folder + "' is not a folder";
+    config().drives[l] = dir;
+    return "";
+  }
+
+  // In the file a leading "~/" stands for the home folder (the shell does
+  // that for options).
+  std::string expand(const std::string& value, bool from_file) const {
+    if (!from_file || value.rfind("~/", 0) != 0) return value;
+    auto home = m_env.find("HOME");
+    return home == m_env.end() ? value : home->second + value.substr(1);
+  }
+
+  const std::map<std::string, std::string>& m_env;
+  std::string m_cwd;
+  ParseResult m_result;
+};
+
+struct Option {
+  const char* name;  // without the leading "--"
+  bool takes_value;
+};
+constexpr Option kOptions[] = {
+    {"call", true}, {"com1", true},  {"com2", true},   {"com3", true},    {"lpt1", true}, {"lpt2", true},
+    {"lpt3", true}, {"drive", true}, {"dir", true},    {"config", true},  {"help", false}, {"version", false},
+};
+
+std::string env_or_empty(const std::map<std::string, std::string>& env, const char* name) {
+  auto it = env.find(name);
+  return it == env.end() ? "" : it->second;
+}
+
+}  // namespace
+
+ParseResult parse_host_options(int argc, char** argv, const std::map<std::string, std::string>& env,
+                               const std::string& cwd_in) {
+  std::string cwd = cwd_in;
+  if (cwd.empty()) {
+    char buf[4096];
+    cwd = getcwd(buf, sizeof buf) ? buf : "/";
+  }
+  Parser parser(env, cwd);
+  ParseResult& r = parser.result();
+
+  // First the options into (name, value) pairs, so that --config, --help
+  // and --version are known before the file is read.
+  std::vector<std::pair<std::string, std::string>> given;
+  std::string error;
+  bool rest_only = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (rest_only || a.size() < 3 || a.compare(0, 2, "--") != 0) {
+      if (a == "--" && !rest_only) {
+        rest_only = true;
+        continue;
+      }
+      r.args.push_back(a);
+      continue;
+    }
+    std::string name = a.substr(2);
+    std::optional<std::string> value;
+    if (size_t eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    const Option* opt = nullptr;
+    for (const auto& o : kOptions)
+      if (name == o.name) opt = &o;
+    if (opt && !opt->takes_value && !value) {
+      r.help = r.help || name == "help";
+      r.version = r.version || name == "version";
+    }
+    if (!error.empty()) continue;  // the first error is the one shown
+    if (!opt) {
+      error = std::string(kProgram) + ": unknown option '--" + name + "' (try --help)";
+    } else if (!opt->takes_value && value) {
+      error = std::string(kProgram) + ": option '--" + name + "' takes no value";
+    } else if (opt->takes_value && !value) {
+      if (i + 1 >= argc) {
+        error = std::string(kProgram) + ": option '--" + name + "' needs a value";
+      } else {
+        value = argv[++i];
+      }
+    }
+    if (error.empty()) given.emplace_back(name, value.value_or(""));
+  }
+  if (r.help || r.version) return r;
+  if (!error.empty()) {
+    r.error = error;
+    return r;
+  }
+
+  // Defaults, then the file, then the options.
+  for (const auto& d : kDefaultDeviceMap) parser.config().ports[static_cast<size_t>(d.port)] = d.target;
+  std::string file;
+  bool explicit_file = false;
+  for (const auto& [name, value] : given) {
+    if (name == "config") {
+      file = absolute(value, cwd);
+      explicit_file = true;
+    }
+  }
+  if (file.empty()) file = env_or_empty(env, "ZEPHTRON_CONFIG");
+  if (file.empty() && !env_or_empty(env, "XDG_CONFIG_HOME").empty())
+    file = env_or_empty(env, "XDG_CONFIG_HOME") + "/zephtron/zephtron.conf";
+  if (file.empty() && !env_or_empty(env, "HOME").empty())
+    file = env_or_empty(env, "HOME") + "/.config/zephtron/zephtron.conf";
+  if (!file.empty()) {
+    r.error = parser.read_file(file, explicit_file);
+    if (!r.error.empty()) return r;
+  }
+  for (const auto& [name, value] : given) {
+    if (name == "config") continue;
+    std::string err = parser.set(name, value, false);
+    if (!err.empty()) {
+      r.error = std::string(kProgram) + ": --" + name + ": " + err;
+      return r;
+    }
+  }
+  if (parser.config().start_dir.empty()) parser.config().start_dir = absolute(cwd, "/");
+  return r;
+}
+
+std::string host_help_text() {
+  return "Usage: zephtron [OPTION]... [/snow] [/comp]\n"
+         "A full-screen radio-teletype terminal.\n"
+         "\n"
+         "  --call CALL        the station's call sign (1 to 12 letters, digits or '/')\n"
+         "  --com1 TARGET      what COM1 is: a device such as /dev/ttyUSB0, a file,\n"
+         "  --com2 TARGET        air:NAME (a radio channel) or |COMMAND (output piped\n"
+         "  --com3 TARGET        to the command); an empty TARGET means no port\n"
+         "  --lpt1 TARGET      what a printer is: a device such as /dev/usb/lp0, a file\n"
+         "  --lpt2 TARGET        (appended to) or |COMMAND such as |lp\n"
+         "  --lpt3 TARGET\n"
+         "  --drive X=FOLDER   the DOS drive X: names FOLDER (other drives name /)\n"
+         "  --dir FOLDER       the start directory (default: the current directory)\n"
+         "  --config FILE      read FILE instead of the default configuration file\n"
+         "  --help             show this text and exit\n"
+         "  --version          show the version and exit\n"
+         "\n"
+         "Options may also be written --option=VALUE. The configuration file is\n"
+         "$ZEPHTRON_CONFIG, else $XDG_CONFIG_HOME/zephtron/zephtron.conf, else\n"
+         "~/.config/zephtron/zephtron.conf; options win over it.\n"
+         "\n"
+         "/snow waits for the display's retrace; /comp uses the monochrome colours.\n";
+}
+
+std::string host_version_text() { return std::string("zephtron ") + kHostVersion + "\n"; }
+
+std::string sample_config_text() {
+  // The default devices come from kDefaultDeviceMap, so the text follows it.
+  std::string defaults, port_lines;
+  for (int i = 0; i < 3; ++i) {
+    std::string target;
+    for (const auto& d : kDefaultDeviceMap)
+      if (static_cast<int>(d.port) == i) target = d.target;
+    std::string key = kHostPortKeys[static_cast<size_t>(i)];
+    port_lines += "#" + key + " =" + (target.empty() ? "" : " " + target) + "\n";
+    if (!target.empty()) {
+      std::string name = key;
+      for (auto& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      defaults += (defaults.empty() ? "" : ", ") + name + " is " + target;
+    }
+  }
+  return "# zephtron.conf: the host configuration of the station.\n"
+         "#\n"
+         "# One setting a line as  key = value ; blanks around both are ignored.\n"
+         "# Lines whose first character is # are comments. Command-line options\n"
+         "# (--call, --com1, --drive C=FOLDER, ...) win over this file.\n"
+         "\n"
+         "# The station's call sign: 1 to 12 letters, digits or '/'.\n"
+         "call = N0CALL\n"
+         "\n"
+         "# The serial ports. A target is a device (/dev/ttyS0, /dev/ttyUSB0), a\n"
+         "# file, air:NAME (a radio channel) or |COMMAND; an empty value means no\n"
+         "# port. Unless set here, " +
+         (defaults.empty() ? std::string("no port is set") : defaults) +
+         ".\n" + port_lines +
+         "\n"
+         "# The printers: a device (/dev/usb/lp0), a file (appended to) or\n"
+         "# |COMMAND, which gets the printed text on its input. None unless set.\n"
+         "lpt1 = |lp\n"
+         "#lpt2 = ~/printed.txt\n"
+         "#lpt3 =\n"
+         "\n"
+         "# DOS drive letters: drive.X = FOLDER. A drive not named here is the\n"
+         "# host's root folder. A leading ~/ is the home folder.\n"
+         "#drive.C = ~/ham\n"
+         "#drive.A = /media/floppy\n"
+         "\n"
+         "# The start directory, where RTYCONFG.DAT and MSG-PORT.DAT live; the\n"
+         "# current directory when not set.\n"
+         "#dir = ~/ham\n";
+}
+
+}  // namespace zt

@@ -1,0 +1,72 @@
+#pragma once
+// The host configuration of the station: its call sign, what the COM and
+// LPT ports are on this computer, which folders the DOS drive letters name
+// and the start directory. It comes from a plain-text file and from
+// command-line options (options win); the program's own arguments such as
+// "/snow" pass through untouched.
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zt {
+
+// The program's version as the --version line shows it.
+constexpr const char* kHostVersion = "1.2A";
+
+// The ports a device map names, in table order.
+enum class HostPort { kCom1, kCom2, kCom3, kLpt1, kLpt2, kLpt3 };
+constexpr int kHostPortCount = 6;
+
+// The key of each port in options and in the file ("com1" .. "lpt3").
+constexpr std::array<const char*, kHostPortCount> kHostPortKeys = {"com1", "com2", "com3", "lpt1", "lpt2", "lpt3"};
+
+// The device map before the file and the options change it. A target is a
+// host device path, a file, "air:NAME" (a radio channel; COM ports only) or
+// "|command"; an empty target means no device.
+struct HostPortDefault {
+  HostPort port;
+  const char* target;
+};
+constexpr HostPortDefault kDefaultDeviceMap[] = {
+    {HostPort::kCom1, "/dev/ttyS0"},
+    {HostPort::kCom2, "/dev/ttyS1"},
+};
+
+struct HostConfig {
+  std::string call_sign;                        // upper case, at most 12; empty when not given
+  std::array<std::string, kHostPortCount> ports;  // indexed by HostPort
+  std::map<char, std::string> drives;           // 'A'..'Z' -> absolute host folder
+  std::string start_dir;                        // absolute host folder
+
+  // Returns the target of a port ("" for none).
+  const std::string& port(HostPort p) const { return ports[static_cast<size_t>(p)]; }
+};
+
+struct ParseResult {
+  HostConfig config;
+  std::vector<std::string> args;  // the remaining arguments, in order
+  std::string error;              // one line without a newline; empty when all is well
+  std::string config_file;        // the file that was read (empty when none)
+  bool help = false;
+  bool version = false;
+};
+
+// Returns the configuration from the file (named by --config, else
+// $ZEPHTRON_CONFIG, else $XDG_CONFIG_HOME/zephtron/zephtron.conf, else
+// $HOME/.config/zephtron/zephtron.conf; a missing default file is fine)
+// and the options of argv[1..]. `env` stands for the environment; `cwd` is
+// the current directory (empty: the process's own), the default start
+// directory and the base of relative folders. --help and --version win
+// over everything else; on a bad option or value the error is set.
+ParseResult parse_host_options(int argc, char** argv, const std::map<std::string, std::string>& env,
+                               const std::string& cwd = {});
+
+// Returns the text --help prints.
+std::string host_help_text();
+// Returns the line --version prints.
+std::string host_version_text();
+// Returns the documented sample configuration file.
+std::string sample_config_text();
+
+}  // namespace zt

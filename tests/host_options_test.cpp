@@ -1,0 +1,212 @@
+// The host configuration from command lines and the configuration file.
+#include "config/host_options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace zt {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostOptions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zt-host-XXXXXX";
+    m_dir = mkdtemp(tmpl);
+    fs::create_directories(m_dir + "/ham/pix");
+    // No configuration file unless a test writes one.
+    m_env = {{"HOME", m_dir}};
+  }
+  void TearDown() override { fs::remove_all(m_dir); }
+
+  ParseResult parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "zephtron");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return parse_host_options(static_cast<int>(args.size()), argv.data(), m_env, m_dir);
+  }
+  void write_config(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << text;
+  }
+
+  std::string m_dir;
+  std::map<std::string, std::string> m_env;
+};
+
+TEST_F(HostOptions, DefaultsWithoutFileOrOptions) {
+  ParseResult r = parse({});
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.config.call_sign, "");
+  EXPECT_EQ(r.config.port(HostPort::kCom1), "/dev/ttyS0");
+  EXPECT_EQ(r.config.port(HostPort::kCom2), "/dev/ttyS1");
+  EXPECT_EQ(r.config.port(HostPort::kCom3), "");
+  EXPECT_EQ(r.config.port(HostPort::kLpt1), "");
+  EXPECT_TRUE(r.config.drives.empty());
+  EXPECT_EQ(r.config.start_dir, m_dir);
+  EXPECT_EQ(r.config_file, "");
+  EXPECT_TRUE(r.args.empty());
+}
+
+TEST_F(HostOptions, GoodCommandLines) {
+  ParseResult r = parse({"--call", "w1aw/4", "/snow", "--com1=/dev/ttyUSB0", "--com2", "air:band20", "--lpt1",
+                         "|lp -d shack", "--lpt2=printed.txt", "--drive", "c=ham", "--drive=D=" + m_dir + "/ham/pix/",
+                         "--dir", "ham", "/COMP"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.config.call_sign, "W1AW/4");
+  EXPECT_EQ(r.config.port(HostPort::kCom1), "/dev/ttyUSB0");
+  EXPECT_EQ(r.config.port(HostPort::kCom2), "air:band20");
+  EXPECT_EQ(r.config.port(HostPort::kLpt1), "|lp -d shack");
+  EXPECT_EQ(r.config.port(HostPort::kLpt2), "printed.txt");
+  EXPECT_EQ(r.config.drives.at('C'), m_dir + "/ham");
+  EXPECT_EQ(r.config.drives.at('D'), m_dir + "/ham/pix");
+  EXPECT_EQ(r.config.start_dir, m_dir + "/ham");
+  EXPECT_EQ(r.args, (std::vector<std::string>{"/snow", "/COMP"}));
+
+  // An empty target turns a default port off; "--" passes what follows.
+  r = parse({"--com2=", "--", "--call", "x"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.config.port(HostPort::kCom2), "");
+  EXPECT_EQ(r.args, (std::vector<std::string>{"--call", "x"}));
+}
+
+TEST_F(HostOptions, BadCommandLinesGiveOneClearLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--call", "W1AW-4"},
+       "zephtron: --call: bad call sign 'W1AW-4': use 1 to 12 letters, digits or '/'"},
+      {{"--call=ABCDEFGHIJKLM"},
+       "zephtron: --call: bad call sign 'ABCDEFGHIJKLM': use 1 to 12 letters, digits or '/'"},
+      {{"--call="}, "zephtron: --call: bad call sign '': use 1 to 12 letters, digits or '/'"},
+      {{"--frob"}, "zephtron: unknown option '--frob' (try --help)"},
+      {{"/snow", "--com4", "/dev/ttyS3"}, "zephtron: unknown option '--com4' (try --help)"},
+      {{"--call"}, "zephtron: option '--call' needs a value"},
+      {{"--drive"}, "zephtron: option '--drive' needs a value"},
+      {{"--version=2"}, "zephtron: option '--version' takes no value"},
+      {{"--drive", "C"}, "zephtron: --drive: bad drive 'C': use X=FOLDER with a letter A to Z"},
+      {{"--drive", "1=/tmp"}, "zephtron: --drive: bad drive '1=/tmp': use X=FOLDER with a letter A to Z"},
+      {{"--drive", "C=nowhere"}, "zephtron: --drive: drive C: folder 'nowhere' is not a folder"},
+      {{"--dir", "nowhere"}, "zephtron: --dir: start directory 'nowhere' is not a folder"},
+      {{"--lpt1", "air:x"}, "zephtron: --lpt1: bad device 'air:x' for lpt1: air channels are for COM ports only"},
+      {{"--com3", "air:"}, "zephtron: --com3: bad device 'air:' for com3: the air channel needs a name"},
+      {{"--lpt2", "| "}, "zephtron: --lpt2: bad device '| ' for lpt2: the command is missing"},
+      {{"--config", "missing.conf"},
+       "zephtron: cannot read config file '" + std::string("MISSING") + "': No such file or directory"},
+      // The first error is the one shown.
+      {{"--frob", "--call"}, "zephtron: unknown option '--frob' (try --help)"},
+  };
+  for (auto& c : cases) {
+    std::string expected = c.error;
+    if (size_t at = expected.find("MISSING"); at != std::string::npos)
+      expected.replace(at, 7, m_dir + "/missing.conf");
+    EXPECT_EQ(parse(c.args).error, expected) << c.args[0];
+  }
+}
+
+TEST_F(HostOptions, HelpAndVersionWinOverEverythingElse) {
+  ParseResult r = parse({"--frob", "--help"});
+  EXPECT_TRUE(r.help);
+  EXPECT_EQ(r.error, "");
+  r = parse({"--version", "--call", "bad!"});
+  EXPECT_TRUE(r.version);
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(host_version_text(), "zephtron 1.2A\n");
+  std::string help = host_help_text();
+  for (const char* opt : {"--call", "--com1", "--com3", "--lpt1", "--lpt3", "--drive", "--dir", "--config", "--help",
+                          "--version"})
+    EXPECT_NE(help.find(opt), std::string::npos) << opt;
+}
+
+TEST_F(HostOptions, FileIsFoundByEnvironmentAndOptionsWinOverIt) {
+  const std::string text =
+      "# the station\n"
+      "call = dl1abc\n"
+      "  COM1 =  /dev/ttyUSB1  \n"
+      "lpt1 = |cat >> printed.txt\n"
+      "drive.c = ~/ham\n"
+      "\n"
+      "dir = ~/ham/pix\n";
+  struct Where {
+    std::map<std::string, std::string> env;
+    std::string file;
+  } wheres[] = {
+      {{{"HOME", m_dir}}, m_dir + "/.config/zephtron/zephtron.conf"},
+      {{{"HOME", m_dir}, {"XDG_CONFIG_HOME", m_dir + "/xdg"}}, m_dir + "/xdg/zephtron/zephtron.conf"},
+      {{{"HOME", m_dir}, {"XDG_CONFIG_HOME", m_dir + "/xdg"}, {"ZEPHTRON_CONFIG", m_dir + "/z.conf"}},
+       m_dir + "/z.conf"},
+  };
+  for (const auto& w : wheres) {
+    write_config(w.file, text);
+    m_env = w.env;
+    ParseResult r = parse({});
+    ASSERT_EQ(r.error, "") << w.file;
+    EXPECT_EQ(r.config_file, w.file);
+    EXPECT_EQ(r.config.call_sign, "DL1ABC");
+    EXPECT_EQ(r.config.port(HostPort::kCom1), "/dev/ttyUSB1");
+    EXPECT_EQ(r.config.port(HostPort::kCom2), "/dev/ttyS1");  // default kept
+    EXPECT_EQ(r.config.port(HostPort::kLpt1), "|cat >> printed.txt");
+    EXPECT_EQ(r.config.drives.at('C'), m_dir + "/ham");
+    EXPECT_EQ(r.config.start_dir, m_dir + "/ham/pix");
+    fs::remove(w.file);
+  }
+
+  write_config(m_dir + "/z.conf", text);
+  m_env = {{"HOME", m_dir}, {"ZEPHTRON_CONFIG", m_dir + "/z.conf"}};
+  ParseResult r = parse({"--call=K1ABC", "--com1", "/dev/ttyACM0", "--dir=" + m_dir, "/snow"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.config.call_sign, "K1ABC");
+  EXPECT_EQ(r.config.port(HostPort::kCom1), "/dev/ttyACM0");
+  EXPECT_EQ(r.config.port(HostPort::kLpt1), "|cat >> printed.txt");
+  EXPECT_EQ(r.config.start_dir, m_dir);
+  EXPECT_EQ(r.args, (std::vector<std::string>{"/snow"}));
+
+  // --config names another file; a missing default file is no error.
+  write_config(m_dir + "/other.conf", "call = G4XYZ\n");
+  r = parse({"--config", "other.conf"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.config.call_sign, "G4XYZ");
+  m_env = {{"HOME", m_dir}, {"ZEPHTRON_CONFIG", m_dir + "/none.conf"}};
+  EXPECT_EQ(parse({}).error, "");
+}
+
+TEST_F(HostOptions, BadFileLinesNameFileAndLine) {
+  struct Case {
+    const char* text;
+    std::string error;
+  } cases[] = {
+      {"call = W1AW\nfrequency = 14085\n", ":2: unknown key 'frequency'"},
+      {"# comment\ncall W1AW\n", ":2: expected 'key = value'"},
+      {"call = W1@AW\n", ":1: bad call sign 'W1@AW': use 1 to 12 letters, digits or '/'"},
+      {"drive.C = ~/nowhere\n", ":1: drive C: folder '" + m_dir + "/nowhere' is not a folder"},
+      {"drive = C=/tmp\n", ":1: unknown key 'drive' (use drive.X = FOLDER)"},
+      {"\n\nlpt3 = air:x\n", ":3: bad device 'air:x' for lpt3: air channels are for COM ports only"},
+  };
+  const std::string path = m_dir + "/bad.conf";
+  m_env["ZEPHTRON_CONFIG"] = path;
+  for (const auto& c : cases) {
+    write_config(path, c.text);
+    EXPECT_EQ(parse({}).error, "zephtron: " + path + c.error) << c.text;
+  }
+}
+
+TEST_F(HostOptions, SampleFileParsesAndFollowsTheDefaultTable) {
+  std::string sample = sample_config_text();
+  for (const auto& d : kDefaultDeviceMap) EXPECT_NE(sample.find(d.target), std::string::npos) << d.target;
+  const std::string path = m_dir + "/sample.conf";
+  write_config(path, sample);
+  m_env["ZEPHTRON_CONFIG"] = path;
+  ParseResult r = parse({});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.config.call_sign, "N0CALL");
+  EXPECT_EQ(r.config.port(HostPort::kLpt1), "|lp");
+}
+
+}  // namespace
+}  // namespace zt
