@@ -1,4 +1,8 @@
+// The shell (Alt-F10): the terminal goes to the command processor while the
+// receive handler keeps filling the receive ring; on the way back what
+// arrived meanwhile is taken into the receive buffer.
 #include "console/screen.h"
+#include "frame/program.h"
 #include "frame/receive.h"
 #include "frame/startup.h"
 #include "frame/status.h"
@@ -19,6 +23,7 @@ void shell_procedure(Program& p) {
   line_wrap(p, true);
   cursor_normal(p);
   give_back_vectors(p);
+
   set_border(p, 0);
   clear_screen(p);
   write_text(p, 4, 1, 7, 0, 0, 0, "enter:  EXIT<RETURN>  to return to program..");
@@ -30,14 +35,28 @@ void shell_procedure(Program& p) {
   line_wrap(p, false);
   take_vectors(p);
   set_border(p, p.cfg.working.border == 1 ? 7 : 0);
-  p.pf.dos.change_directory(p.start_dir);
+  const std::string& dir = p.start_dir;
+  if (dir.size() >= 2 && dir[1] == ':') {
+    char drive = dir[0];
+    if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
+    if (drive >= 'A' && drive <= 'Z') p.pf.dos.set_drive(drive - 'A');
+  }
+  p.pf.dos.change_directory(dir);
 
-  draw_terminal_screen(p);
+  // The cleared screen also needs its title line, receive status line and
+  // blank ticker back, not only the rows below them: they are redrawn here
+  // with the type status line and the function-key line.
+  draw_title_line(p);
+  show_receive_state(p);
   type_window(p, 1);
-  write_text(p, 12, 22, p.disp.receive, "=== PROCESSING SERIAL PORT DATA ===");
+
+  const AttrSet& rx = p.disp.receive;
+  write_text(p, 12, 22, rx, "=== PROCESSING SERIAL PORT DATA ===");
   p.pf.ui.present(p.pf.video);
   while (ring_has_data(p)) receive_path_step(p);
-  clear_range(p, 2, 1, 15, 80, p.disp.receive.fg, p.disp.receive.bg, p.disp.receive.bright, ' ');
+  write_text(p, 12, 22, rx, "                                   ");
+  if (p.buf.recv.wrapped) clear_receive_window(p);
+  else redraw_receive_window(p);
 }
 
 }  // namespace zt

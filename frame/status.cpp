@@ -1,48 +1,371 @@
-// Temporary stand-in for the status lines.
 #include "frame/status.h"
 
+#include <array>
+#include <climits>
+#include <utility>
 #include <cstdio>
 
 #include "console/screen.h"
 #include "frame/program.h"
+#include "frame/receive.h"
 #include "link/dosio.h"
+#include "link/serial.h"
 
 namespace zt {
 
+namespace {
+
+const char* const kTitle =
+    "═ DATE:   /  /   ════ ZEPHTRON PROGRAM VER 1.2A ══ BY QXQX ════ TIME:   :  :   ═";
+const char* const kPixField = " PIX BUFF:                                    ";
+
+const char* const kKeyLines[4] = {
+    "═ 1:INFO 2:RX 3:LOAD 4:SAVE 5:EDIT/VIEW 6:CLR 7:FILL 8:BLOK/EDIT 9:PRN 10:VPIX ═",
+    "═ 1:BREAK ═ 2:TX ═ 3:TX-PIX ═ 5:RET-EDT/VU ═ 7:TX-FIL ═ 8:TX-BLOK ═ 10:PRN_LOG ═",
+    "═ 1:CONFIG PROG ═ 6:DELETE ═ 9:AUTO-SAVE ═══ B:BAUD ═ V:MODE ═ I:CWID ═ O:EXIT ═",
+    "═ F1:REDRAW RX SCRN F9:CLOSES AUTO-SAV F10:SHELL ══ NMBRS 1-0 MSG PORT TO XMIT ═",
+};
+
+// Receive status line variants: receive, type or break, pix, fill; each
+// with printer echo off and on.
+enum class RecvVariant { kReceive = 0, kType = 1, kPix = 2, kFill = 3 };
+const char* const kRecvLines[4][2] = {
+    {"╞╡ RECV BUFF:        ╞═════════╡  RECEIVE MODE  ╞═════════╡     BAUD -        ╞╡",
+     "╞╡ RECV BUFF:        ╞╡  PRINTER ECHO ════ RECEIVE MODE  ╞╡     BAUD -        ╞╡"},
+    {"╞╡ RECV BUFF:        ╞════════════════════════════════════╡     BAUD -        ╞╡",
+     "╞╡ RECV BUFF:        ╞═╡ PRNT ECHO (ON) FOR PIX OR FILL ╞═╡     BAUD -        ╞╡"},
+    {"╞╡ BYTE SENT:        ╞═════════╡  SENDING  PIX  ╞═════════╡  PIX BUFF:        ╞╡",
+     "╞╡ BYTE SENT:        ╞═╡ PRINTER ECHO ═════ SENDING PIX ╞═╡  PIX BUFF:        ╞╡"},
+    {"╞╡ BYTE SENT:        ╞═════════╡  SENDING FILL  ╞═════════╡  PIX BUFF:        ╞╡",
+     "╞╡ BYTE SENT:        ╞═╡ PRINTER ECHO ════ SENDING FILL ╞═╡  PIX BUFF:        ╞╡"},
+};
+
+const char* const kTypeLines[3] = {
+    "╞╡ TYPE BUFF:        ╞════════════════════════════════════╡ ROW -    COL -    ╞╡",
+    "╞╡ TYPE BUFF:        ╞═════╡  TRANSMIT  TYPE  MODE  ╞═════╡ ROW -    COL -    ╞╡",
+    "╞╡ TYPE BUFF:        ╞═════╡  TRANSMIT  BREAK MODE  ╞═════╡ ROW -    COL -    ╞╡",
+};
+
+// Black on light grey, the colours of the title and status lines.
+void grey(Program& p, int row, int col, const char* text) { write_text(p, row, col, 0, 7, 0, 0, text); }
+
+void show_time(Program& p, const DosTime& t) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2d:%.2d:%.2d", t.hour, t.minute, t.second);
+  grey(p, 1, 71, text);
+  p.term.shown_second = t.second;
+}
+
+void show_date(Program& p, const DosDate& d) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2d/%.2d/%.2d", d.month, d.day, d.year % 100);
+  grey(p, 1, 9, text);
+  p.term.shown_day = d.day;
+}
+
+RecvVariant variant_for_tx_state(int tx_state) {
+  switch (tx_state) {
+    case kTxReceive: return RecvVariant::kReceive;
+    case kTxPix: return RecvVariant::kPix;
+    case kTxFill: return RecvVariant::kFill;
+    default: return RecvVariant::kType;
+  }
+}
+
+void draw_receive_variant(Program& p, RecvVariant v) {
+  grey(p, 16, 1, cp(kRecvLines[static_cast<int>(v)][p.term.printer_echo ? 1 : 0]));
+  if (v == RecvVariant::kPix || v == RecvVariant::kFill) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%6d", static_cast<int>(p.buf.pix_length));
+    grey(p, 16, 72, text);
+    return;
+  }
+  show_received_count(p);
+  show_speed(p);
+  show_mode_name(p);
+}
+
+void clear_rows(Program& p, int first, int last, const AttrSet& a) {
+  clear_range(p, first, 1, last, 80, a.fg, a.bg, a.bright, ' ');
+}
+
+// Walks text as the page drawing lays it out, from offset s on row r
+// (rows counted like screen rows), until the text ends or row last_row
+// has been filled. Draws when a program is given; otherwise only counts,
+// remembering where each row starts.
+class PageWalk {
+ public:
+  PageWalk(const uint8_t* text, uint32_t end, uint32_t s, int r) : m_text(text), m_end(end), m_s(s), m_r(r) {}
+
+  // Runs to the end of the text or past last_row; returns the offset reached.
+  uint32_t run(Program* p, const AttrSet* colours, int last_row) {
+    m_p = p;
+    m_colours = colours;
+    while (m_s < m_end && m_r <= last_row) step(last_row);
+    return m_s;
+  }
+  int row() const { return m_r; }
+  // The start of row r, kept for the last kRing rows walked.
+  uint32_t row_start(int r) const { return m_starts[static_cast<size_t>(r) % kRing]; }
+
+  static constexpr int kRing = 16;
+
+ private:
+  void put(int col, uint8_t ch) {
+    if (m_p && m_r >= 2 && m_r <= 15 && col >= 1 && col <= 80)
+      fill_cells(*m_p, m_r, col, 1, m_colours->fg, m_colours->bg, m_colours->bright, 0, ch);
+  }
+  void put_at(int row, uint8_t ch) {
+    std::swap(row, m_r);
+    put(80, ch);
+    std::swap(row, m_r);
+  }
+  void new_row() {
+    ++m_r;
+    m_col = 1;
+    m_starts[static_cast<size_t>(m_r) % kRing] = m_s;
+  }
+  // An over-long line: "+" for the first break, "<" for the second.
+  void mark_break() {
+    if (++m_w < 2) {
+      put(80, '+');
+    } else {
+      put(80, '<');
+      m_w = 0;
+      m_bits = 0;
+    }
+  }
+
+  void step(int last_row) {
+    uint8_t ch = m_text[m_s];
+    int row_before = m_r;
+    bool crp_before = m_crp;
+    if (ch >= 32 && ch <= 126) {
+      if (m_col > 79 && ch != ' ') {
+        mark_break();
+        new_row();
+        if (m_r > last_row) return;  // ch begins the next page
+      } else if (ch == ' ' && m_col >= 77) {
+        mark_break();
+        m_bits = 0;
+        m_crp = false;
+        ++m_s;
+        new_row();
+        return;
+      }
+      put(m_col, ch);
+      ++m_col;
+      ++m_s;
+      m_crp = false;
+      m_bits = 0;
+      return;
+    }
+    if (ch == '\n') {
+      m_bits |= kLineEndLf;
+      m_w = 0;
+      ++m_s;
+      if (!m_crp) {
+        m_bits &= kLineEndLf;
+        new_row();
+      }
+      if (m_bits == kLineEndLf) put_at(m_r - 1, 'J');
+      else if (m_bits == (kLineEndLf | kLineEndCr)) put_at(m_r - 1, '<');
+      m_bits = 0;
+      m_crp = false;
+    } else if (ch == '\r') {
+      m_w = 0;
+      m_bits = kLineEndCr;
+      ++m_s;
+      if (!m_crp) {
+        put(80, '-');
+        new_row();
+        if (m_r > last_row && last_row == 15) {
+          put_at(15, '<');
+          if (m_s < m_end) ++m_s;  // the LF of a CR LF pair
+        }
+      }
+      m_crp = true;
+    } else {
+      ++m_s;
+    }
+    // Line ends swallowed after a CR belong to the row before: a page
+    // drawn from this row starts after them.
+    if (crp_before && m_r == row_before) m_starts[static_cast<size_t>(m_r) % kRing] = m_s;
+  }
+
+  const uint8_t* m_text;
+  uint32_t m_end;
+  uint32_t m_s;
+  int m_r;
+  int m_col = 1;
+  int m_w = 0;
+  bool m_crp = false;
+  uint8_t m_bits = 0;
+  Program* m_p = nullptr;
+  const AttrSet* m_colours = nullptr;
+  std::array<uint32_t, kRing> m_starts{};
+};
+
+}  // namespace
+
+void draw_key_line(Program& p, int shift) {
+  if (shift < 0 || shift > 3) shift = 0;
+  write_text(p, 25, 1, 0, p.disp.fkey_background, 0, 0, cp(kKeyLines[shift]));
+}
+
 void draw_function_key_line(Program& p) {
-  write_text(p, 25, 1, 0, p.disp.fkey_background, 0, 0,
-             cp("═ 1:INFO 2:RX 3:LOAD 4:SAVE 5:EDIT/VIEW 6:CLR 7:FILL 8:BLOK/EDIT 9:PRN 10:VPIX ═"));
+  int shift = p.term.last_shift;
+  if (shift == 1 && p.cfg.working.shift_line != 1) shift = 0;
+  draw_key_line(p, shift);
+}
+
+void draw_title_line(Program& p) {
+  grey(p, 1, 1, cp(kTitle));
+  if (p.pix.name[0]) {
+    const AttrSet& n = p.disp.notice;
+    write_text(p, 1, 18, n, kPixField);
+    char name[sizeof p.pix.name];
+    std::snprintf(name, sizeof name, "%s", p.pix.name);
+    write_text(p, 1, 29, n, name);
+    char fill[32];
+    if (p.pix.fill) std::snprintf(fill, sizeof fill, "* FILL S:%4d E:%4d", p.pix.fill_start, p.pix.fill_end);
+    else std::snprintf(fill, sizeof fill, "%21s", "");
+    write_text(p, 1, 43, n, fill);
+  }
+  show_date(p, p.pf.clock.dos_date());
+  show_time(p, p.pf.clock.dos_time());
+}
+
+void show_speed(Program& p) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%3d", static_cast<int>(p.cfg.working.speed));
+  grey(p, 16, 61, text);
+}
+
+void show_mode_name(Program& p) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%.6s", p.link.mode_name);
+  grey(p, 16, 72, text);
+}
+
+void draw_receive_status(Program& p) { draw_receive_variant(p, variant_for_tx_state(p.term.tx_state)); }
+
+void show_type_fields(Program& p) {
+  const TypeText& t = *p.buf.entry.text;
+  int row = p.buf.entry.status_row;
+  char text[16];
+  std::snprintf(text, sizeof text, "%6d", t.count);
+  grey(p, row, 15, text);
+  std::snprintf(text, sizeof text, "%2d", t.line);
+  grey(p, row, 67, text);
+  std::snprintf(text, sizeof text, "%2d", t.column);
+  grey(p, row, 76, text);
+}
+
+void draw_type_status(Program& p) {
+  int v = 0;
+  if (p.term.tx_state == kTxBreak) v = 2;
+  else if (p.term.kbd_state == kKbdType) v = 1;
+  grey(p, 18, 1, cp(kTypeLines[v]));
+  show_type_fields(p);
+  draw_function_key_line(p);
+}
+
+void show_receive_state(Program& p) {
+  draw_receive_status(p);
+  fill_cells(p, 17, 1, 80, 7, 0, 0, 0, ' ');
+  draw_type_status(p);
+}
+
+void restore_upper_screen(Program& p, int saved_kbd_state) {
+  clear_top_block(p, true);
+  draw_title_line(p);
+  draw_receive_variant(p, saved_kbd_state == kKbdReceive ? RecvVariant::kReceive
+                                                         : variant_for_tx_state(p.term.tx_state));
+}
+
+void clear_receive_window(Program& p) { clear_rows(p, 2, 15, p.disp.receive); }
+void clear_type_window(Program& p) { clear_rows(p, 19, 24, p.disp.type); }
+void clear_help_area(Program& p) { clear_rows(p, 3, 14, p.disp.frame); }
+void clear_upper_area(Program& p) { clear_rows(p, 3, 8, p.disp.frame); }
+void clear_top_block(Program& p, bool receive_colours) {
+  clear_rows(p, 2, 9, receive_colours ? p.disp.receive : p.disp.type);
 }
 
 void draw_terminal_screen(Program& p) {
   clear_screen(p);
   line_wrap(p, false);
   set_border(p, p.cfg.working.border == 1 ? 7 : 0);
-  write_text(p, 1, 1, 0, 7, 0, 0,
-             cp("═ DATE:   /  /   ════ ZEPHTRON PROGRAM VER 1.2A ══ BY QXQX ════ TIME:   :  :   ═"));
-  clear_range(p, 2, 1, 15, 80, p.disp.receive.fg, p.disp.receive.bg, p.disp.receive.bright, ' ');
-  write_text(p, 16, 1, 0, 7, 0, 0,
-             cp("╞╡ RECV BUFF:        ╞═════════╡  RECEIVE MODE  ╞═════════╡     BAUD -        ╞╡"));
+  draw_title_line(p);
+  clear_receive_window(p);
+  draw_receive_variant(p, RecvVariant::kReceive);
   fill_cells(p, 17, 1, 80, 7, 0, 0, 0, ' ');
-  write_text(p, 18, 1, 0, 7, 0, 0,
-             cp("╞╡ TYPE BUFF:        ╞════════════════════════════════════╡ ROW -    COL -    ╞╡"));
-  clear_range(p, 19, 1, 24, 80, p.disp.type.fg, p.disp.type.bg, p.disp.type.bright, ' ');
+  grey(p, 18, 1, cp(kTypeLines[0]));
+  show_type_fields(p);
+  clear_type_window(p);
   draw_function_key_line(p);
 }
 
 void clock_update(Program& p) {
   DosTime t = p.pf.clock.dos_time();
-  if (t.second == p.term.shown_second) return;
-  p.term.shown_second = t.second;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%.2d:%.2d:%.2d", t.hour, t.minute, t.second);
-  write_text(p, 1, 71, 0, 7, 0, 0, buf);
-  DosDate d = p.pf.clock.dos_date();
-  if (d.day != p.term.shown_day) {
-    p.term.shown_day = d.day;
-    std::snprintf(buf, sizeof buf, "%.2d/%.2d/%.2d", d.month, d.day, d.year % 100);
-    write_text(p, 1, 9, 0, 7, 0, 0, buf);
+  if (t.second != p.term.shown_second) {
+    show_time(p, t);
+    DosDate d = p.pf.clock.dos_date();
+    if (d.day != p.term.shown_day) show_date(p, d);
   }
+
+  TermState& s = p.term;
+  if (s.printer_echo == s.shown_echo || s.kbd_state == kKbdFull || s.printing) return;
+  s.shown_echo = s.printer_echo;
+  if (s.printer_echo) {
+    if (!printer_ready(p)) {
+      // Not ready: echo goes off again; the next update shows that.
+      s.printer_echo = false;
+      return;
+    }
+    print_char(p, '\r');
+    print_char(p, '\n');
+  }
+  draw_receive_status(p);
+}
+
+void redraw_receive_window(Program& p) {
+  const RecvBuffer& r = p.buf.recv;
+  if (r.wrapped) return;
+  clear_receive_window(p);
+  if (r.received < 3) return;
+  int rows = 0;
+  uint32_t start = last_page_start(r.data.get(), r.write_pos, 14, &rows);
+  draw_text_page(p, r.data.get(), r.write_pos, start, rows, p.disp.receive);
+}
+
+}  // namespace zt
+
+namespace zt {
+
+uint32_t draw_text_page(Program& p, const uint8_t* text, uint32_t end, uint32_t start, int rows,
+                        const AttrSet& colours) {
+  clear_receive_window(p);
+  set_cursor(p, 26, 82);
+  if (rows < 1) rows = 1;
+  if (rows > 14) rows = 14;
+  PageWalk walk(text, end, start, 16 - rows);
+  return walk.run(&p, &colours, 15);
+}
+
+uint32_t last_page_start(const uint8_t* text, uint32_t end, int max_rows, int* rows) {
+  if (max_rows < 1) max_rows = 1;
+  if (max_rows > PageWalk::kRing - 1) max_rows = PageWalk::kRing - 1;
+  // Rows are counted from 0 here; the walk never ends on a row limit.
+  PageWalk walk(text, end, 0, 0);
+  walk.run(nullptr, nullptr, INT32_MAX);
+  int total = walk.row() + 1;
+  if (total <= max_rows) {
+    *rows = total;
+    return 0;
+  }
+  *rows = max_rows;
+  return walk.row_start(total - max_rows);
 }
 
 }  // namespace zt

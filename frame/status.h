@@ -1,16 +1,73 @@
 #pragma once
-// The terminal screen's fixed layout: title line, status lines, function-key
-// line, the clock, redraws and the help pages.
+// The terminal screen's fixed layout: the title line with date, time and
+// the pix fields, the receive status line (row 16) and the type status line
+// (row 18) in all their variants, the function-key line (row 25) for each
+// shift state, the clock, the window clears and the redraws after modes
+// that borrowed parts of the screen. Also the page drawing of received
+// text that the receive-window redraw and the buffer viewer share.
+#include <cstdint>
+
 namespace zt {
 
 struct Program;
+struct AttrSet;
 
-// Draws the whole terminal screen.
+// Draws the whole terminal screen in the receive state.
 void draw_terminal_screen(Program& p);
 // Shows the time every second and the date when the day changes; follows
-// printer echo changes.
+// printer echo changes (tests the printer when echo was turned on) and
+// redraws the receive status line for them.
 void clock_update(Program& p);
-// Writes the function-key line for the current shift state.
+
+// Writes the function-key line for the remembered shift state (the normal
+// line for none, and for Shift unless the Shift key-line setting is 1).
 void draw_function_key_line(Program& p);
+// Writes the function-key line of a shift state (0 none, 1 Shift, 2 Ctrl,
+// 3 Alt) on the function-key background.
+void draw_key_line(Program& p, int shift);
+
+// Writes the title line, the pix name and fill fields when a pix file is
+// loaded, and the date and time.
+void draw_title_line(Program& p);
+// Writes the receive status line for the transmit state with its fields.
+void draw_receive_status(Program& p);
+// Redraws the screen for the receive state: the receive status line, the
+// blank ticker row, the type status line and the function-key line.
+void show_receive_state(Program& p);
+// Writes the type status line for the keyboard and transmit state with the
+// text-entry count, line and column, and the function-key line.
+void draw_type_status(Program& p);
+// Writes the text-entry count, line and column on the type status line.
+void show_type_fields(Program& p);
+// Row 16 fields: the speed ("%3d", column 61) and the mode name (column 72).
+void show_speed(Program& p);
+void show_mode_name(Program& p);
+// After a full-screen mode: clears rows 2-9 in the receive colours, writes
+// the title line with the pix fields and the date, and the receive status
+// line for the keyboard state saved before the mode.
+void restore_upper_screen(Program& p, int saved_kbd_state);
+
+// Window clears with the attribute byte of their set.
+void clear_receive_window(Program& p);   // rows 2-15, receive set
+void clear_type_window(Program& p);      // rows 19-24, type set
+void clear_help_area(Program& p);        // rows 3-14, frame set
+void clear_upper_area(Program& p);       // rows 3-8, frame set
+void clear_top_block(Program& p, bool receive_colours);  // rows 2-9, type or receive set
+
+// Redraws the receive window from the receive buffer: nothing when the
+// buffer has wrapped, only a clear with fewer than 3 characters stored,
+// otherwise the last 14 rows of text ending at the write position.
+void redraw_receive_window(Program& p);
+
+// Draws a page of text on the receive window: clears rows 2-15, then draws
+// from offset start on rows 16 - rows to 15, breaking long lines and
+// marking line ends in column 80 ("+", "<", "-", "J"). Returns the offset
+// where the page ended.
+uint32_t draw_text_page(Program& p, const uint8_t* text, uint32_t end, uint32_t start, int rows,
+                        const AttrSet& colours);
+// Returns the offset from which the last rows of the text fill at most
+// max_rows rows as draw_text_page draws them (0 for a short text), and in
+// *rows the number of rows they take (at least 1).
+uint32_t last_page_start(const uint8_t* text, uint32_t end, int max_rows, int* rows);
 
 }  // namespace zt

@@ -1,11 +1,16 @@
 #pragma once
 // The terminal loop: one pass reads at most one key and does what it asks,
 // refusing what would clash with a transmission or a full-screen mode.
+// The pass also runs nested, between the codes of every transmission.
 namespace zt {
 
 struct Program;
 
 // Runs one pass; returns 0.
 int terminal_pass(Program& p);
+
+// Runs the picture server after the third F10 until it ends. Not built yet:
+// it does nothing (the third press's refusal tone is all the operator gets).
+void run_picture_server(Program& p);
 
 }  // namespace zt

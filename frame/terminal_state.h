@@ -15,6 +15,9 @@ enum TxStateValue : int {
   kTxReceive = 0, kTxType = 1, kTxBreak = 2, kTxPix = 3, kTxFill = 4, kTxPort = 5
 };
 
+// Shift states for the function-key line.
+constexpr int kShiftNone = 0, kShiftShift = 1, kShiftCtrlKey = 2, kShiftAltKey = 3;
+
 struct TermState {
   int kbd_state = kKbdReceive;
   int tx_state = kTxReceive;
