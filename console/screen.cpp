@@ -14,12 +14,20 @@ constexpr int kCols = 80;
 
 uint8_t* page(Program& p) { return p.pf.video.page(p.pf.video.active_page()); }
 
+// Returns the cell of (row, column), or null off the page. Callers pass
+// positions on the screen; a stray one writes nothing rather than into the
+// memory beyond the page.
 uint8_t* cell(Program& p, int row, int col) {
   int offset = ((row - 1) * kCols + (col - 1)) * 2;
-  // Callers pass positions on the screen; a stray one is held inside the
-  // page rather than written into memory beyond it.
-  if (offset < 0 || offset > VideoAdapter::kPageBytes - 2) offset = VideoAdapter::kPageBytes - 2;
+  if (offset < 0 || offset > VideoAdapter::kPageBytes - 2) return nullptr;
   return page(p) + offset;
+}
+
+// Returns how many of count cells from c lie on the page.
+int on_page(Program& p, const uint8_t* c, int count) {
+  if (!c) return 0;
+  int room = static_cast<int>((page(p) + VideoAdapter::kPageBytes - c) / 2);
+  return count < room ? count : room;
 }
 
 // Snow mode: wait for the start of a vertical retrace, then blank the
@@ -62,7 +70,7 @@ uint8_t attr_byte(int fg, int bg, int intensity, int blink) {
 // Copies cells between the screen and a buffer in bursts of at most 300.
 void copy_cells(Program& p, int first_row, int first_col, int last_row, int last_col, uint8_t* buffer, bool save) {
   uint8_t* start = cell(p, first_row, first_col);
-  int count = ((last_row - first_row) * kCols + (last_col - first_col)) + 1;
+  int count = on_page(p, start, ((last_row - first_row) * kCols + (last_col - first_col)) + 1);
   for (int done = 0; done < count;) {
     int n = p.disp.snow == 1 ? std::min(300, count - done) : count - done;
     burst_begin(p);
@@ -85,8 +93,9 @@ void window_guard(Program& p, int& nest, int mode, int first_row, int last_row, 
 }  // namespace
 
 void write_text(Program& p, int row, int col, int fg, int bg, int intensity, int blink, const char* text) {
-  burst_begin(p);
   uint8_t* c = cell(p, row, col);
+  if (!c) return;
+  burst_begin(p);
   uint8_t* end = page(p) + VideoAdapter::kPageBytes;
   for (const unsigned char* t = reinterpret_cast<const unsigned char*>(text); *t && c < end; ++t, c += 2) {
     c[0] = *t;
@@ -100,11 +109,13 @@ void write_text(Program& p, int row, int col, const AttrSet& set, const char* te
 }
 
 int write_editor_row(Program& p, int row, int col, int fg, int bg, int intensity, int blink, const char* text) {
-  burst_begin(p);
   uint8_t* c = cell(p, row, col);
+  int room = on_page(p, c, 79);
+  burst_begin(p);
   int n = 0;
   for (const unsigned char* t = reinterpret_cast<const unsigned char*>(text); *t; ++t, c += 2) {
     if (n == 79) { n = 80; break; }
+    if (n == room) break;
     c[0] = *t;
     if (p.scr.editor_block_mode && (*t == 0x10 || *t == 0x11)) put_fields(c, bg, fg, intensity, true, blink);
     else put_fields(c, fg, bg, intensity, true, blink);
@@ -115,10 +126,10 @@ int write_editor_row(Program& p, int row, int col, int fg, int bg, int intensity
 }
 
 void fill_cells(Program& p, int row, int col, int count, int fg, int bg, int intensity, int blink, uint8_t ch) {
-  burst_begin(p);
   uint8_t* c = cell(p, row, col);
-  uint8_t* end = page(p) + VideoAdapter::kPageBytes;
-  for (int i = 0; i < count && c < end; ++i, c += 2) {
+  count = on_page(p, c, count);
+  burst_begin(p);
+  for (int i = 0; i < count; ++i, c += 2) {
     c[0] = ch;
     put_fields(c, fg, bg, intensity, false, blink);
   }
@@ -126,10 +137,10 @@ void fill_cells(Program& p, int row, int col, int count, int fg, int bg, int int
 }
 
 void set_attributes(Program& p, int row, int col, int count, int fg, int bg, int intensity, int blink) {
-  burst_begin(p);
   uint8_t* c = cell(p, row, col);
-  uint8_t* end = page(p) + VideoAdapter::kPageBytes;
-  for (int i = 0; i < count && c < end; ++i, c += 2) {
+  count = on_page(p, c, count);
+  burst_begin(p);
+  for (int i = 0; i < count; ++i, c += 2) {
     bool swap = p.scr.editor_block_mode && (c[0] == 0x10 || c[0] == 0x11);
     c[1] = swap ? attr_byte(bg, fg, intensity, blink) : attr_byte(fg, bg, intensity, blink);
   }
@@ -139,7 +150,7 @@ void set_attributes(Program& p, int row, int col, int count, int fg, int bg, int
 void clear_range(Program& p, int row1, int col1, int row2, int col2, int fg, int bg, int intensity, uint8_t ch) {
   uint8_t a = attr_byte(fg, bg, intensity, 0);
   uint8_t* start = cell(p, row1, col1);
-  int count = (row2 - row1) * kCols + (col2 - col1) + 1;
+  int count = on_page(p, start, (row2 - row1) * kCols + (col2 - col1) + 1);
   for (int done = 0; done < count;) {
     int n = p.disp.snow == 1 ? std::min(300, count - done) : count - done;
     burst_begin(p);
@@ -154,6 +165,7 @@ void clear_screen_cells(Program& p, int fg, int bg, int intensity, uint8_t ch) {
 }
 
 void save_row(Program& p, int mode, int row) {
+  if (row < 1 || row > 25) return;
   burst_begin(p);
   if (mode == 4) std::memcpy(p.scr.row_save, cell(p, row, 1), 160);
   else std::memcpy(cell(p, row, 1), p.scr.row_save, 160);

@@ -9,14 +9,13 @@
 namespace zt {
 namespace {
 
-const char* kBannerTop = "         ╔══════════════════════════════════════════════════════════╗          ";
+const char* kBannerTop = "         ╔══════════════════════════════════════════════════════════╗           ";
 
 TEST(Startup, ShowsTheBannerForEighteenTicksThenTheTerminalScreen) {
   Harness h(HarnessOptions{.start = false});
   h.launch();
   EXPECT_EQ(h.row(9), kBannerTop);
-  EXPECT_NE(h.row(12).find("VERSION 1.2A"), std::string::npos);
-  EXPECT_EQ(h.row(12).find("VERSION 1.2A"), 34u);  // centred in the box
+  EXPECT_EQ(h.row_bytes(12).find("VERSION 1.2A"), 33u);  // centred in the box
   h.run_ticks(17);
   EXPECT_EQ(h.row(9), kBannerTop);
   h.run_ticks(1 + 14 + 14 + 1);
