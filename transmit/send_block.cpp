@@ -1,0 +1,87 @@
+// Sending the marked block (Shift-F8 in type or break mode) from one of the
+// two rings.
+#include "console/screen.h"
+#include "frame/program.h"
+#include "frame/status.h"
+#include "frame/terminal.h"
+#include "link/cwid.h"
+#include "link/dosio.h"
+#include "transmit/send_char.h"
+#include "transmit/send_codes.h"
+#include "transmit/typemode.h"
+
+namespace zt {
+
+namespace {
+
+// One block character. The block is not stored in the XMIT_SENT_PTR ring
+// (it may be that ring itself), but it counts against the call sign and is
+// echoed like every sent character.
+void send_block_char(Program& p, uint8_t ch) {
+  if (ch == '\r') {
+    ticker_show(p, kTickerCr);
+    identify_if_due(p);
+    tx_char(p, ch);
+    count_sent(p, ch);
+    echo_sent(p, ch);
+    p.tx.column = 1;
+  } else if (ch == 7) {
+    ticker_show(p, kTickerBell);
+    tx_char(p, ch);
+    echo_sent(p, ch);
+  } else if (ch == '\n') {
+    ticker_show(p, kTickerLf);
+    tx_char(p, ch);
+    count_sent(p, ch);
+    echo_sent(p, ch);
+  } else if (ch >= 32 && ch <= 126) {
+    if (p.tx.column > 79) {
+      ticker_show(p, kTickerCr);
+      identify_if_due(p);
+      tx_char(p, '\r');
+      ticker_show(p, kTickerLf);
+      tx_char(p, '\n');
+      echo_sent(p, '\r');
+      echo_sent(p, '\n');
+      p.tx.column = 1;
+      if (ch == ' ') return;
+    }
+    ticker_show(p, ch);
+    tx_char(p, ch);
+    ++p.tx.column;
+    count_sent(p, ch);
+    echo_sent(p, ch);
+  }
+}
+
+}  // namespace
+
+void send_marked_block(Program& p, int which) {
+  BlockChoice& b = p.tx.block;
+  const uint8_t* data = which == 1 ? p.buf.sent.data.get() : p.buf.recv.data.get();
+  uint16_t last = which == 1 ? kXmitSentLast : kRecvLast;
+  if (b.buffer == 0 || !data || b.start > last || b.end > last) return;
+
+  uint16_t pos = b.start;
+  for (;;) {
+    send_block_char(p, baudot_case(p, data[pos] & 0x7F));
+    const TypeText* t = p.buf.entry.text;
+    set_cursor(p, t->cursor_row, t->column);
+    terminal_pass(p);
+    clock_update(p);
+    if (p.term.return_request) {
+      send_cr_lfs_shown(p, 2);
+      break;
+    }
+    if (pos == b.end) break;
+    pos = pos >= last ? 0 : static_cast<uint16_t>(pos + 1);
+    if (pos == b.start) {
+      // The walk came round the whole ring to the start mark again.
+      b = BlockChoice{};
+      break;
+    }
+  }
+  p.buf.type.cursor_row = 24;
+}
+
+}  // namespace zt
