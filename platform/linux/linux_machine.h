@@ -1,0 +1,73 @@
+#pragma once
+// The machine in real time on Linux: local civil time from the system
+// clock, and idle() blocking in poll() on the terminal's input and an
+// eventfd until the next 18.2 Hz BIOS tick, the earliest wake_at()
+// deadline, a key or a wake() from another thread (the serial reader). With
+// nothing happening that is about 18 wake-ups a second, each of which only
+// compares the screen with what the terminal already shows.
+//
+// Construction (from main): BiosKeyboard needs the machine first, so the
+// display, keyboard and video are attached afterwards:
+//   zt::LinuxMachine machine;
+//   zt::BiosKeyboard keyboard(machine);
+//   zt::VideoAdapter video;
+//   zt::TerminalUi ui;
+//   machine.attach(ui, video, keyboard);
+// Without attach() idle() still waits for ticks, wake() and wake_at().
+#include <atomic>
+#include <cstdint>
+
+#include "platform/machine.h"
+
+namespace zt {
+
+class Ui;
+class VideoAdapter;
+class BiosKeyboard;
+
+class LinuxMachine : public Machine {
+ public:
+  // A busy program (progress on every idle) still gets the screen brought
+  // up to date and the keyboard read this often.
+  static constexpr int64_t kPresentIntervalUs = 20000;
+
+  LinuxMachine();
+  ~LinuxMachine() override;
+  LinuxMachine(const LinuxMachine&) = delete;
+  LinuxMachine& operator=(const LinuxMachine&) = delete;
+
+  // Connects the display that idle() presents and pumps, the video memory
+  // it shows and the keyboard its keys go to. Call before the first idle().
+  void attach(Ui& ui, const VideoAdapter& video, BiosKeyboard& keyboard);
+
+  // Returns the local civil time: CLOCK_REALTIME plus the zone offset of
+  // localtime_r, which is looked up again at each new minute.
+  int64_t now_us() const override;
+  void idle() override;
+  // Writes the eventfd; safe from any thread and from signal handlers.
+  void wake() override;
+  // Takes effect from the next idle() on (a call from another thread while
+  // idle() blocks is seen at the next tick at the latest).
+  void wake_at(int64_t local_us) override;
+
+  // Returns how many times idle() blocked in poll() (for benchmarks).
+  uint64_t blocked_count() const { return m_blocked; }
+
+ private:
+  void present(int64_t mono_us);
+  void wait_events(int64_t timeout_us);
+
+  int m_event_fd = -1;
+  Ui* m_ui = nullptr;
+  const VideoAdapter* m_video = nullptr;
+  BiosKeyboard* m_keyboard = nullptr;
+  std::atomic<int64_t> m_wake_at{0};  // 0: none
+  mutable std::atomic<int64_t> m_offset_us{0};
+  mutable std::atomic<int64_t> m_offset_from_s{0};   // the offset holds from this UTC second ...
+  mutable std::atomic<int64_t> m_offset_until_s{0};  // ... to this one (exclusive)
+  int64_t m_last_present_us = 0;
+  bool m_presented = false;
+  uint64_t m_blocked = 0;
+};
+
+}  // namespace zt

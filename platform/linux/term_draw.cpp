@@ -1,0 +1,263 @@
+// TerminalUi's output side: brings the terminal up to date with the
+// active page of the VideoAdapter, sending only the cells that changed,
+// scrolling with the terminal's own scroll region where the page scrolled,
+// and showing one line of explanation when the terminal is too small.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/linux/term_cp437.h"
+#include "platform/linux/term_ui.h"
+
+namespace zt {
+
+namespace {
+
+constexpr int kRows = VideoAdapter::kRows;
+constexpr int kCols = VideoAdapter::kCols;
+
+// CGA cursor start register: bit 5 set turns the cursor off.
+constexpr uint8_t kCursorOff = 0x20;
+constexpr uint8_t kCursorLineMask = 0x1F;
+
+void append_number(std::string& o, int n) {
+  char buf[12];
+  int len = 0;
+  if (n <= 0) buf[len++] = '0';
+  while (n > 0) {
+    buf[len++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  while (len > 0) o.push_back(buf[--len]);
+}
+
+// PC colour number to ANSI colour number: bits 0 (blue) and 2 (red) swap.
+int ansi_colour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
+
+// Appends the SGR sequence for a PC attribute. With the blink bit of the
+// mode-control register set, attribute bit 7 blinks; with it clear, bit 7
+// gives a bright background as on the adapter.
+void append_sgr(std::string& o, uint8_t attr, bool blink_mode, bool linux_console) {
+  o += "\x1b[0;";
+  if (attr & 0x08) o += linux_console ? "1;3" : "9";  // the console shows bold as bright
+  else o += '3';
+  o.push_back(static_cast<char>('0' + ansi_colour(attr & 7)));
+  const bool bit7 = attr & 0x80;
+  o += (bit7 && !blink_mode && !linux_console) ? ";10" : ";4";
+  o.push_back(static_cast<char>('0' + ansi_colour((attr >> 4) & 7)));
+  if (bit7 && (blink_mode || linux_console)) o += ";5";
+  o += 'm';
+}
+
+// A cell as the shadow keeps it; code 0 shows as a blank, so it is one.
+uint32_t cell_value(uint8_t ch, uint8_t attr) { return static_cast<uint32_t>(ch ? ch : ' ') | attr << 8; }
+
+}  // namespace
+
+void TerminalUi::invalidate() { m_shadow.fill(kUnknown); }
+
+void TerminalUi::move_to(int row, int col) {
+  if (m_row == row && m_col == col) return;
+  m_out += "\x1b[";
+  append_number(m_out, row + 1);
+  if (col > 0) {
+    m_out += ';';
+    append_number(m_out, col + 1);
+  }
+  m_out += 'H';
+  m_row = row;
+  m_col = col;
+}
+
+void TerminalUi::set_attr(uint8_t attr) {
+  if (m_attr == attr) return;
+  append_sgr(m_out, attr, m_blink_mode, m_caps.linux_console);
+  m_attr = attr;
+}
+
+void TerminalUi::full_clear() {
+  m_out += "\x1b[r\x1b[?25l";
+  m_attr = -1;
+  set_attr(0x07);
+  m_out += "\x1b[2J";
+  // With bce the cleared screen is known to be blanks in light grey on
+  // black; without it, every cell is drawn.
+  m_shadow.fill(m_caps.bce ? cell_value(' ', 0x07) : kUnknown);
+  m_row = m_col = -1;
+  m_cursor_visible = 0;
+  m_border = -1;
+  m_need_full = false;
+}
+
+void TerminalUi::show_too_small() {
+  if (!m_need_full) return;
+  std::string msg = "ZEPHTRON needs an 80 x 25 terminal: this one is " + std::to_string(m_cols) + " x " +
+                    std::to_string(m_rows);
+  if (static_cast<int>(msg.size()) > m_cols) msg.resize(static_cast<size_t>(m_cols));
+  m_out += "\x1b[r\x1b[0m\x1b[?25l\x1b[2J\x1b[H";
+  m_out += msg;
+  invalidate();
+  m_row = m_col = -1;
+  m_attr = -1;
+  m_cursor_visible = 0;
+  m_border = -1;
+  m_need_full = false;
+}
+
+bool TerminalUi::try_scroll(const VideoAdapter::ScrollRecord& rec, uint64_t count, const uint8_t* page) {
+  if (rec.left != 0 || rec.right != kCols - 1) return false;  // part of a row: cells only
+  const int top = rec.top, bottom = rec.bottom;
+  if (top < 0 || bottom >= kRows || top > bottom) return false;
+  const int height = bottom - top + 1;
+  if (rec.lines <= 0 || rec.lines >= height) return false;  // a clear, not a scroll
+  const bool up = rec.up;
+  const uint8_t* fill_cell = page + ((up ? bottom : top) * kCols + kCols - 1) * 2;
+  const uint8_t fill_attr = fill_cell[1];
+  const uint32_t fill = m_caps.bce ? cell_value(' ', fill_attr) : kUnknown;
+
+  // Counts the cells of the region that would still differ after a
+  // scroll by n rows (n = 0: no scroll).
+  auto cost = [&](int n) {
+    int differ = 0;
+    for (int r = top; r <= bottom; ++r) {
+      int src = up ? r + n : r - n;
+      const uint8_t* p = page + r * kCols * 2;
+      for (int c = 0; c < kCols; ++c) {
+        uint32_t have = (src >= top && src <= bottom) ? m_shadow[src * kCols + c] : fill;
+        if (have != cell_value(p[c * 2], p[c * 2 + 1])) ++differ;
+      }
+    }
+    return differ;
+  };
+
+  // Only the last scroll is recorded: with several since the last present,
+  // try both "the last one alone" and "all alike" and keep what fits best.
+  int best = 0, best_cost = cost(0);
+  int candidates[2] = {rec.lines, static_cast<int>(std::min<uint64_t>(rec.lines * count, height - 1))};
+  for (int n : candidates) {
+    int c = cost(n);
+    if (c + 4 < best_cost) best = n, best_cost = c;
+  }
+  if (best == 0) return false;
+
+  m_out += "\x1b[";
+  append_number(m_out, top + 1);
+  m_out += ';';
+  append_number(m_out, bottom + 1);
+  m_out += 'r';  // the scroll region; the cursor goes home
+  m_row = m_col = -1;
+  set_attr(fill_attr);  // bce terminals fill the new rows with its background
+  move_to(up ? bottom : top, 0);
+  for (int i = 0; i < best; ++i) m_out += up ? "\x1b" "D" : "\x1b" "M";  // index / reverse index
+  m_out += "\x1b[r";
+  m_row = m_col = -1;
+
+  uint32_t* base = m_shadow.data();
+  const size_t row_cells = kCols;
+  const size_t moved = static_cast<size_t>(height - best) * row_cells;
+  if (up) {
+    std::memmove(base + top * row_cells, base + (top + best) * row_cells, moved * sizeof(uint32_t));
+    std::fill(base + (bottom - best + 1) * row_cells, base + (bottom + 1) * row_cells, fill);
+  } else {
+    std::memmove(base + (top + best) * row_cells, base + top * row_cells, moved * sizeof(uint32_t));
+    std::fill(base + top * row_cells, base + (top + best) * row_cells, fill);
+  }
+  return true;
+}
+
+void TerminalUi::paint_border(uint8_t border) {
+  m_border = border;
+  if (m_cols <= kCols && m_rows <= kRows) return;
+  // The overscan border: whatever the terminal has beyond 80 x 25.
+  uint8_t attr = static_cast<uint8_t>((border & 7) << 4 | 0x07 | ((border & 8) ? 0x80 : 0));
+  append_sgr(m_out, attr, false, m_caps.linux_console);
+  m_attr = -1;
+  if (m_cols > kCols) {
+    for (int r = 0; r < kRows; ++r) {
+      m_row = m_col = -1;
+      move_to(r, kCols);
+      m_out += "\x1b[K";
+    }
+  }
+  if (m_rows > kRows) {
+    m_row = m_col = -1;
+    move_to(kRows, 0);
+    m_out += "\x1b[J";
+  }
+  m_row = m_col = -1;
+}
+
+void TerminalUi::present(const VideoAdapter& video) {
+  if (!m_active) return;
+  if (m_too_small) {
+    show_too_small();
+    flush();
+    return;
+  }
+  if (m_need_full) full_clear();
+
+  const int page_no = video.active_page();
+  const uint8_t* page = video.page(page_no);
+  const bool blink = video.mode_control() & kModeBlink;
+  if (blink != m_blink_mode) {
+    // Attribute bit 7 changes meaning: those cells are drawn again.
+    for (uint32_t& v : m_shadow)
+      if (v != kUnknown && (v & 0x8000)) v = kUnknown;
+    m_blink_mode = blink;
+    m_attr = -1;
+  }
+  const VideoAdapter::ScrollRecord& rec = video.last_scroll();
+  if (rec.serial != m_scroll_serial) {
+    if (page_no == m_shadow_page) try_scroll(rec, rec.serial - m_scroll_serial, page);
+    m_scroll_serial = rec.serial;
+  }
+  m_shadow_page = page_no;
+
+  for (int r = 0; r < kRows; ++r) {
+    const uint8_t* p = page + r * kCols * 2;
+    uint32_t* s = m_shadow.data() + r * kCols;
+    for (int c = 0; c < kCols; ++c) {
+      uint32_t v = cell_value(p[c * 2], p[c * 2 + 1]);
+      if (s[c] == v) continue;
+      if (m_row == r && m_col >= 0 && c > m_col && c - m_col <= 4) {
+        // A short gap of cells already right in the same colours: sending
+        // them again is shorter than moving the cursor over them.
+        bool same = true;
+        for (int k = m_col; k < c && same; ++k) same = p[k * 2 + 1] == m_attr && s[k] != kUnknown;
+        if (same)
+          for (int k = m_col; k < c; ++k) m_out += cp437_glyph_utf8(p[k * 2]);
+        if (same) m_col = c;
+      }
+      move_to(r, c);
+      set_attr(p[c * 2 + 1]);
+      m_out += cp437_glyph_utf8(p[c * 2]);
+      s[c] = v;
+      if (c + 1 < kCols) m_col = c + 1;
+      else m_row = m_col = -1;  // the last column: where the cursor is depends on the terminal
+    }
+  }
+
+  if (video.border() != m_border) paint_border(video.border());
+
+  const int row = video.cursor_row(), col = video.cursor_col();
+  const bool visible = row >= 0 && row < kRows && col >= 0 && col < kCols && !(video.cursor_start() & kCursorOff);
+  if (visible) {
+    const int shape = (video.cursor_start() & kCursorLineMask) <= 1 ? 0 : 1;  // block : underline
+    if (shape != m_cursor_shape) {
+      if (m_caps.linux_console) m_out += shape == 0 ? "\x1b[?6c" : "\x1b[?2c";
+      else m_out += shape == 0 ? "\x1b[1 q" : "\x1b[3 q";  // DECSCUSR, blinking as on the PC
+      m_cursor_shape = shape;
+    }
+    move_to(row, col);
+    if (m_cursor_visible != 1) {
+      m_out += "\x1b[?25h";
+      m_cursor_visible = 1;
+    }
+  } else if (m_cursor_visible != 0) {
+    m_out += "\x1b[?25l";
+    m_cursor_visible = 0;
+  }
+  flush();
+}
+
+}  // namespace zt

@@ -1,0 +1,265 @@
+#include "platform/linux/term_ui.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/ioctl.h>
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/keyboard.h"
+#include "platform/linux/term_cp437.h"
+#include "platform/linux/term_restore.h"
+
+namespace zt {
+
+namespace {
+
+constexpr int kRows = VideoAdapter::kRows;
+constexpr int kCols = VideoAdapter::kCols;
+
+// Kitty keyboard protocol flags asked for: 1 disambiguate escape codes,
+// 2 report key releases, 8 report every key as an escape code (so the
+// modifier keys pressed alone come too), 16 report the text a key types.
+// Releases (2) are asked for on top of 1|8 because without them a held
+// Shift, Ctrl or Alt is reported when pressed but never when let go; the
+// text (16) keeps Shift with a letter or digit right on any layout.
+constexpr int kKittyFlags = 1 | 2 | 8 | 16;
+
+int64_t monotonic_us() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+void write_all(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno == EAGAIN) {
+      pollfd pfd{fd, POLLOUT, 0};
+      ::poll(&pfd, 1, 1000);
+      continue;
+    }
+    if (w <= 0) return;  // the terminal is gone
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+}  // namespace
+
+TerminalUi::TerminalUi() : TerminalUi(Options{}) {}
+
+TerminalUi::TerminalUi(const Options& options) : m_opt(options) {
+  const char* term = m_opt.term ? m_opt.term : std::getenv("TERM");
+  m_caps = term_caps(term ? term : "", std::getenv("TMUX") != nullptr);
+  m_extended_keys = !m_caps.linux_console;
+  if (m_opt.probe_kitty && m_extended_keys) m_kitty = Kitty::Waiting;
+
+  if (tcgetattr(m_opt.in_fd, &m_saved) == 0) {
+    m_have_termios = true;
+    m_raw = m_saved;
+    m_raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+    m_raw.c_oflag &= ~OPOST;
+    m_raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    m_raw.c_cflag &= ~(CSIZE | PARENB);
+    m_raw.c_cflag |= CS8;
+    m_raw.c_cc[VMIN] = 0;  // reads return what is there: pump() never blocks
+    m_raw.c_cc[VTIME] = 0;
+  }
+
+  if (pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0) m_pipe[0] = m_pipe[1] = -1;
+  m_timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  m_epoll = epoll_create1(EPOLL_CLOEXEC);
+  auto watch = [this](int fd) {
+    if (fd < 0) return false;
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    return epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev) == 0;
+  };
+  m_in_watched = watch(m_opt.in_fd);  // fails for files that cannot be polled
+  watch(m_pipe[0]);
+  watch(m_timer);
+
+  if (m_opt.handle_signals)
+    m_signals = term_restore::acquire(m_opt.out_fd, m_opt.in_fd, m_have_termios ? &m_saved : nullptr, m_pipe[1]);
+  take_terminal(true);
+}
+
+TerminalUi::~TerminalUi() {
+  release_terminal();
+  if (m_signals) term_restore::release();
+  for (int fd : {m_epoll, m_pipe[0], m_pipe[1], m_timer})
+    if (fd >= 0) ::close(fd);
+}
+
+void TerminalUi::emergency_restore() { term_restore::restore_now(); }
+
+void TerminalUi::update_leave_sequence() {
+  std::string s;
+  if (m_kitty == Kitty::Active) s += "\x1b[<u\x1b[?1004l";  // pop the keyboard mode, focus reports off
+  if (m_extended_keys) s += "\x1b[>4m";                     // modifyOtherKeys back to its default
+  s += "\x1b[r\x1b[0m\x1b[?7h";
+  s += m_caps.linux_console ? "\x1b[?0c" : "\x1b[0 q";  // cursor shape back to the default
+  s += "\x1b[?25h\x1b[?1049l";
+  if (m_signals) term_restore::set_leave_sequence(s);
+  m_leave = s;
+}
+
+void TerminalUi::take_terminal(bool first) {
+  if (m_have_termios) tcsetattr(m_opt.in_fd, TCSANOW, &m_raw);
+  std::string s = "\x1b[?1049h\x1b[?7l";  // alternate screen, no autowrap
+  if (m_extended_keys) s += "\x1b[>4;1m";  // modifyOtherKeys: Ctrl-Enter and the like
+  if (m_kitty == Kitty::Active) s += "\x1b[>" + std::to_string(kKittyFlags) + "u\x1b[?1004h";
+  if (first && m_kitty == Kitty::Waiting) s += "\x1b[?u\x1b[c";  // kitty query, then device attributes
+  write_all(m_opt.out_fd, s.data(), s.size());
+  m_active = true;
+  update_leave_sequence();
+  if (m_signals) term_restore::set_taken(true);
+  m_need_full = true;
+  read_size();
+}
+
+void TerminalUi::release_terminal() {
+  if (!m_active) return;
+  flush();
+  if (m_signals) term_restore::set_taken(false);
+  write_all(m_opt.out_fd, m_leave.data(), m_leave.size());
+  if (m_have_termios) tcsetattr(m_opt.in_fd, TCSANOW, &m_saved);
+  m_active = false;
+}
+
+void TerminalUi::suspend() { release_terminal(); }
+
+void TerminalUi::resume() {
+  if (m_active) return;
+  if (m_have_termios) tcgetattr(m_opt.in_fd, &m_saved);  // the shell may have changed them
+  take_terminal(false);
+}
+
+void TerminalUi::bell() {
+  flush();
+  write_all(m_opt.out_fd, "\a", 1);
+}
+
+void TerminalUi::read_size() {
+  winsize ws{};
+  if (ioctl(m_opt.out_fd, TIOCGWINSZ, &ws) == 0 || ioctl(m_opt.in_fd, TIOCGWINSZ, &ws) == 0) {
+    if (ws.ws_row > 0 && ws.ws_col > 0) {
+      m_rows = ws.ws_row;
+      m_cols = ws.ws_col;
+    }
+  }
+  bool small = m_rows < kRows || m_cols < kCols;
+  if (small || small != m_too_small) m_need_full = true;
+  m_too_small = small;
+}
+
+void TerminalUi::flush() {
+  if (m_out.empty()) return;
+  write_all(m_opt.out_fd, m_out.data(), m_out.size());
+  m_out.clear();
+}
+
+// ---- input ----
+
+void TerminalUi::pump(BiosKeyboard& kbd) {
+  if (m_pipe[0] >= 0) {
+    char buf[64];
+    while (::read(m_pipe[0], buf, sizeof buf) > 0) {
+    }
+  }
+  if (m_signals && term_restore::take_cont() && m_active) {
+    // Continued after a stop: the terminal was handed back, take it again.
+    m_active = false;
+    take_terminal(false);
+  }
+  if (m_signals && term_restore::take_winch()) read_size();
+  if (m_timer >= 0) {
+    uint64_t expirations;
+    ssize_t r = ::read(m_timer, &expirations, sizeof expirations);
+    (void)r;
+  }
+
+  m_events.clear();
+  if (m_in_watched) {
+    char buf[4096];
+    for (int round = 0; round < 16; ++round) {
+      pollfd pfd{m_opt.in_fd, POLLIN, 0};
+      if (::poll(&pfd, 1, 0) <= 0) break;
+      if (!(pfd.revents & POLLIN)) {
+        if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+          // The terminal hung up: stop watching it, or every poll would
+          // return at once.
+          epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_opt.in_fd, nullptr);
+          m_in_watched = false;
+        }
+        break;
+      }
+      ssize_t n = ::read(m_opt.in_fd, buf, sizeof buf);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) {
+        if (n < 0 || !m_have_termios) {
+          epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_opt.in_fd, nullptr);
+          m_in_watched = false;
+        }
+        break;
+      }
+      m_decoder.feed(std::string_view(buf, static_cast<size_t>(n)), monotonic_us(), m_events);
+      if (n < static_cast<ssize_t>(sizeof buf)) break;
+    }
+  }
+  int64_t now = monotonic_us();
+  m_decoder.expire(now, m_events);
+  for (const InputEvent& e : m_events) handle_event(e, kbd);
+  m_events.clear();
+  arm_timer(now);
+}
+
+void TerminalUi::handle_event(const InputEvent& e, BiosKeyboard& kbd) {
+  switch (e.kind) {
+    case InputEvent::Kind::Key:
+      if (!kbd.press(e.word)) bell();  // buffer full: the BIOS beeps
+      break;
+    case InputEvent::Kind::HeldModifiers:
+      kbd.set_held_modifiers(e.held);
+      break;
+    case InputEvent::Kind::KittyFlags:
+      if (m_kitty == Kitty::Waiting && m_active) {
+        m_kitty = Kitty::Active;
+        std::string s = "\x1b[>" + std::to_string(kKittyFlags) + "u\x1b[?1004h";
+        flush();
+        write_all(m_opt.out_fd, s.data(), s.size());
+        update_leave_sequence();
+      }
+      break;
+    case InputEvent::Kind::DeviceAttributes:
+      if (m_kitty == Kitty::Waiting) m_kitty = Kitty::Absent;
+      break;
+    case InputEvent::Kind::FocusIn:
+    case InputEvent::Kind::FocusOut:
+      break;
+  }
+}
+
+void TerminalUi::arm_timer(int64_t now_us) {
+  if (m_timer < 0) return;
+  itimerspec its{};
+  int64_t deadline = m_decoder.deadline_us();
+  if (deadline >= 0) {
+    int64_t wait = deadline - now_us;
+    if (wait < 1000) wait = 1000;
+    its.it_value.tv_sec = wait / 1000000;
+    its.it_value.tv_nsec = (wait % 1000000) * 1000;
+  }
+  timerfd_settime(m_timer, 0, &its, nullptr);
+}
+
+}  // namespace zt
