@@ -46,7 +46,8 @@ class SimSerial : public SerialHost {
   // A code arrives from the line at a virtual time.
   void inject(int64_t at_us, uint8_t code);
   // Codes arrive one after another, `spacing_us` apart (0: one character
-  // time at the UART's current speed). Returns the time after the last.
+  // time at the speed the UART has when this is called; all at once while
+  // it has no divisor). Returns the time after the last.
   int64_t inject(int64_t at_us, const std::vector<uint8_t>& codes, int64_t spacing_us = 0);
   int64_t inject_text(int64_t at_us, const std::string& bytes, int64_t spacing_us = 0);
 
