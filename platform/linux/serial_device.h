@@ -18,6 +18,10 @@
 // character time at the set speed otherwise (pseudo-terminals, which also
 // have no modem lines and turn 5 data bits into 8).
 //
+// The descriptor stays non-blocking: the reader waits in poll(), and a
+// write that finds the output buffer full (a pty nobody reads) waits up to
+// 0.1 s for room, then drops the code rather than stall the line.
+//
 // A device lost while running (read or write errors, an unplugged adapter)
 // is closed and reopened about once a second; problem() says so meanwhile,
 // and the line settings and modem lines come back with it.
