@@ -162,6 +162,10 @@ void AirChannel::close() {
   (void)!write(m_stop_pipe[1], &b, 1);
   m_reader.join();
   m_pacer.stop();
+  {
+    std::lock_guard g(m_lock);
+    m_keyed_at_send.clear();
+  }
   unlink(m_sock_path.c_str());
   ::close(m_fd);
   m_fd = -1;
@@ -200,6 +204,12 @@ void AirChannel::send(uint8_t code) {
     m_uart.transmitted();
     return;
   }
+  {
+    // The transmitter's state when the code was written decides whether it
+    // goes on the air, not when the pacer thread gets to it.
+    std::lock_guard g(m_lock);
+    m_keyed_at_send.push_back(m_mcr & kMcrRts);
+  }
   m_pacer.send(code);
 }
 
@@ -212,7 +222,12 @@ void AirChannel::broadcast(uint8_t code) {
   AirFrame f{};
   {
     std::lock_guard g(m_lock);
-    if (!(m_mcr & kMcrRts)) return;  // transmitter not keyed: nothing on the air
+    bool keyed = false;
+    if (!m_keyed_at_send.empty()) {
+      keyed = m_keyed_at_send.front();
+      m_keyed_at_send.pop_front();
+    }
+    if (!keyed) return;  // transmitter not keyed: nothing on the air
     std::memcpy(f.magic, kMagic, 4);
     f.baud_milli = static_cast<uint32_t>(std::lround(m_line.baud * 1000));
     f.data_bits = static_cast<uint8_t>(m_line.data_bits);

@@ -20,6 +20,7 @@
 // Construct with the channel name, the UART and the machine, then open().
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -73,6 +74,7 @@ class AirChannel : public SerialHost {
   mutable std::mutex m_lock;
   LineParams m_line;
   uint8_t m_mcr = 0;
+  std::deque<bool> m_keyed_at_send;  // RTS when each code waiting was written
   std::string m_problem;
 
   std::atomic<uint64_t> m_frames{0};
