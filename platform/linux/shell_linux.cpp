@@ -71,6 +71,12 @@ int LinuxShell::run() {
   posix_spawnattr_setflags(&attr, flags);
 
   m_ui.suspend();
+  for (size_t done = 0; done < m_greeting.size();) {
+    ssize_t n = ::write(STDOUT_FILENO, m_greeting.data() + done, m_greeting.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
   const char* argv[] = {prog.c_str(), nullptr};
   pid_t child = -1;
   int rc = posix_spawnp(&child, prog.c_str(), &fa, &attr, const_cast<char**>(argv), environ);

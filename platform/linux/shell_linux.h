@@ -28,9 +28,14 @@ class LinuxShell : public CommandProcessor {
   // Returns the program run() would start.
   std::string program() const;
 
+  // A text written to the terminal once it is handed back, before the
+  // child starts (such as how to return); none by default.
+  void set_greeting(std::string text) { m_greeting = std::move(text); }
+
  private:
   Ui& m_ui;
   std::string m_dir;
+  std::string m_greeting;
   std::function<std::string(const char*)> m_getenv;
 };
 

@@ -1,0 +1,53 @@
+#pragma once
+// The inside of the DOS file services, shared by its two source files
+// (dos.cpp: paths, handles, errors; dos_find.cpp: find first/next).
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace zt {
+
+struct Dos::Impl {
+  std::map<char, std::string> drive_map;
+  // Current directory of each drive, as host path components below the
+  // drive's root.
+  std::map<char, std::vector<std::string>> cwd;
+  std::map<int, int> handles;  // DOS handle -> host descriptor
+  std::string start_dir;
+
+  // Returns the host folder a drive letter maps to (no trailing slash
+  // except for "/").
+  std::string root(char letter) const {
+    auto it = drive_map.find(letter);
+    if (it == drive_map.end() || it->second.empty()) return "/";
+    std::string r = it->second;
+    while (r.size() > 1 && r.back() == '/') r.pop_back();
+    return r;
+  }
+
+  int new_handle(int fd) {
+    int h = 5;
+    while (handles.count(h)) ++h;
+    handles[h] = fd;
+    return h;
+  }
+
+  int fd_of(int handle) const {
+    auto it = handles.find(handle);
+    return it == handles.end() ? -1 : it->second;
+  }
+};
+
+namespace dos_detail {
+
+// Returns the components of a path split at both separators, without
+// empty ones.
+std::vector<std::string> split_components(const std::string& s);
+
+// Returns root and parts joined with "/".
+std::string join(const std::string& root, const std::vector<std::string>& parts);
+
+}  // namespace dos_detail
+}  // namespace zt
