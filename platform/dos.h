@@ -60,7 +60,10 @@ bool dos_name_matches(const std::string& pattern, const std::string& name);
 
 class Dos {
  public:
-  // drive_map: drive letter (upper case) -> host folder.
+  // drive_map: drive letter (upper case) -> host folder. start_dir is a
+  // DOS path ("C:\\HAM": that drive and folder) or a host folder, which
+  // becomes the current directory of the drive whose folder holds it (C:
+  // first), else of the first unmapped drive from C: on.
   Dos(std::string start_dir, std::map<char, std::string> drive_map = {});
   ~Dos();
 
