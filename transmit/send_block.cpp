@@ -7,7 +7,7 @@
 #include "link/cwid.h"
 #include "link/dosio.h"
 #include "transmit/send_char.h"
-#include "transmit/send_codes.h"
+#include "link/codes.h"
 #include "transmit/typemode.h"
 
 namespace zt {
@@ -21,33 +21,33 @@ void send_block_char(Program& p, uint8_t ch) {
   if (ch == '\r') {
     ticker_show(p, kTickerCr);
     identify_if_due(p);
-    tx_char(p, ch);
+    transmit_char(p, ch);
     count_sent(p, ch);
     echo_sent(p, ch);
     p.tx.column = 1;
   } else if (ch == 7) {
     ticker_show(p, kTickerBell);
-    tx_char(p, ch);
+    transmit_char(p, ch);
     echo_sent(p, ch);
   } else if (ch == '\n') {
     ticker_show(p, kTickerLf);
-    tx_char(p, ch);
+    transmit_char(p, ch);
     count_sent(p, ch);
     echo_sent(p, ch);
   } else if (ch >= 32 && ch <= 126) {
     if (p.tx.column > 79) {
       ticker_show(p, kTickerCr);
       identify_if_due(p);
-      tx_char(p, '\r');
+      transmit_char(p, '\r');
       ticker_show(p, kTickerLf);
-      tx_char(p, '\n');
+      transmit_char(p, '\n');
       echo_sent(p, '\r');
       echo_sent(p, '\n');
       p.tx.column = 1;
       if (ch == ' ') return;
     }
     ticker_show(p, ch);
-    tx_char(p, ch);
+    transmit_char(p, ch);
     ++p.tx.column;
     count_sent(p, ch);
     echo_sent(p, ch);

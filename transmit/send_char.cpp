@@ -9,7 +9,7 @@
 #include "frame/program.h"
 #include "frame/receive.h"
 #include "link/cwid.h"
-#include "transmit/send_codes.h"
+#include "link/codes.h"
 
 namespace zt {
 
@@ -25,16 +25,16 @@ void ticker_cr_lfs(Program& p, int n) {
 }
 
 void send_cr_lfs(Program& p, int n) {
-  tx_char(p, '\r');
-  for (int i = 0; i < n; ++i) tx_char(p, '\n');
+  transmit_char(p, '\r');
+  for (int i = 0; i < n; ++i) transmit_char(p, '\n');
 }
 
 void send_cr_lfs_shown(Program& p, int n) {
   ticker_show(p, kTickerCr);
-  tx_char(p, '\r');
+  transmit_char(p, '\r');
   for (int i = 0; i < n; ++i) {
     ticker_show(p, kTickerLf);
-    tx_char(p, '\n');
+    transmit_char(p, '\n');
   }
 }
 
@@ -64,7 +64,7 @@ void count_sent(Program& p, uint8_t ch) {
 void emit_char(Program& p, uint8_t ch) {
   uint8_t glyph = ch == '\r' ? kTickerCr : ch == '\n' ? kTickerLf : ch;
   ticker_show(p, glyph);
-  tx_char(p, ch);
+  transmit_char(p, ch);
   store_sent(p.buf, ch);
   count_sent(p, ch);
   echo_sent(p, ch);
@@ -95,7 +95,7 @@ bool send_printable(Program& p, uint8_t ch) {
 }
 
 void send_opening_newline(Program& p) {
-  tx_newline(p);
+  send_newline(p);
   echo_sent(p, '\r');
   echo_sent(p, '\n');
   ticker_cr_lfs(p, 1);

@@ -12,7 +12,7 @@
 #include "link/serial.h"
 #include "link/timers.h"
 #include "transmit/send_char.h"
-#include "transmit/send_codes.h"
+#include "link/codes.h"
 #include "transmit/typemode.h"
 
 namespace zt {
@@ -136,13 +136,13 @@ void send_pix_buffer(Program& p, bool fill) {
       lines += 10;
       pix_display(p, ch);
       if (p.link.code == LineCode::Baudot) send_cr_lfs(p, 10);
-      else tx_char(p, ch);
+      else transmit_char(p, ch);
       count_sent(p, ch);
     } else {
       if (ch == '\r') identify_if_due(p);
       if (ch == '\n') ++lines;
       pix_display(p, ch);
-      tx_char(p, ch);
+      transmit_char(p, ch);
       if ((ch & 0x7F) >= 32 || ch == '\r' || ch == '\n') count_sent(p, ch & 0x7F);
     }
     if (fill && lines >= p.pix.fill_end) {

@@ -9,7 +9,7 @@
 #include "frame/typing.h"
 #include "link/cwid.h"
 #include "transmit/send_char.h"
-#include "transmit/send_codes.h"
+#include "link/codes.h"
 
 namespace zt {
 
@@ -55,7 +55,7 @@ bool send_message_port(Program& p, uint8_t mark) {
     if (ch == '\r') {
       ticker_show(p, kTickerCr);
       identify_if_due(p);
-      tx_char(p, ch);
+      transmit_char(p, ch);
       store_sent(p.buf, ch);
       count_sent(p, ch);
       echo_sent(p, ch);
@@ -68,7 +68,7 @@ bool send_message_port(Program& p, uint8_t mark) {
       send_date_time(p);
     } else if (ch == kMarkBell) {
       ticker_show(p, kTickerBell);
-      tx_char(p, ch);
+      transmit_char(p, ch);
     } else if (ch >= kMarkPort0 && ch < kMarkPort0 + kPortCount) {
       stopped = send_message_port(p, ch);
       if (stopped) break;

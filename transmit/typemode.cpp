@@ -16,7 +16,7 @@
 #include "link/dosio.h"
 #include "link/timers.h"
 #include "transmit/send_char.h"
-#include "transmit/send_codes.h"
+#include "link/codes.h"
 #include "transmit/send_pix.h"
 #include "transmit/send_ports.h"
 
@@ -28,10 +28,6 @@ constexpr const char* kTypeModeLine =
     "╞╡ TYPE BUFF:        ╞═════╡  TRANSMIT  TYPE  MODE  ╞═════╡ ROW -    COL -    ╞╡";
 constexpr const char* kBreakModeLine =
     "╞╡ TYPE BUFF:        ╞═════╡  TRANSMIT  BREAK MODE  ╞═════╡ ROW -    COL -    ╞╡";
-constexpr const char* kRecvTypeLine =
-    "╞╡ RECV BUFF:        ╞════════════════════════════════════╡     BAUD -        ╞╡";
-constexpr const char* kRecvTypeEchoLine =
-    "╞╡ RECV BUFF:        ╞═╡ PRNT ECHO (ON) FOR PIX OR FILL ╞═╡     BAUD -        ╞╡";
 constexpr const char* kIdRequest =
     "      SEND PROPER STATION ID --- THEN PRESS  <CTRL E> TO RETURN TO RECEIVE      ";
 constexpr uint16_t kDelKey = 0x5300;  // scan code 0x53, character 0
@@ -49,58 +45,51 @@ void show_type_status(Program& p, const TypeText& t) {
   write_text(p, 18, 76, 0, 7, 0, 0, text);
 }
 
-// Row 16 for type and break mode: received count, speed and mode name.
-void show_receive_status(Program& p) {
-  write_text(p, 16, 1, 0, 7, 0, 0, cp(p.term.printer_echo ? kRecvTypeEchoLine : kRecvTypeLine));
-  char text[16];
-  std::snprintf(text, sizeof text, "%6ld", static_cast<long>(p.buf.recv.received));
-  write_text(p, 16, 15, 0, 7, 0, 0, text);
-  std::snprintf(text, sizeof text, "%3d", p.cfg.working.speed);
-  write_text(p, 16, 61, 0, 7, 0, 0, text);
-  write_text(p, 16, 72, 0, 7, 0, 0, p.link.mode_name);
-}
-
 void put_cursor_back(Program& p) {
   const TypeText* t = p.buf.entry.text;
   if (t) set_cursor(p, t->cursor_row, t->column);
 }
 
+// The line tables are indexed by line number (entry 0 unused): line 1,
+// from which the sending step always takes, is entry 1.
+constexpr int kFirstLine = 1;
+
 // Takes back what a character counted for when it was typed: a space or a
-// word mark one pending word (on the first line too), Ctrl-F one open
-// file-name mark, an LF one pending line.
+// word mark one pending word (and one word of the first line), Ctrl-F one
+// open file-name mark, an LF one pending line.
 void uncount(TypeText& t, uint8_t ch) {
   bool word = ch == ' ' || ch == kMarkDateTime || ch == kMarkFile || ch == kMarkBell ||
               (ch >= kMarkPort0 && ch < kMarkPort0 + kPortCount);
   if (word) {
     if (t.pending_words > 0) --t.pending_words;
-    if (t.line_words && t.line_words[0] > 0) --t.line_words[0];
+    if (t.line_words && t.table_entries > kFirstLine && t.line_words[kFirstLine] > 0)
+      --t.line_words[kFirstLine];
   }
   if (ch == kMarkFile && t.open_file_marks > 0) --t.open_file_marks;
   if (ch == '\n' && t.pending_lines > 0) --t.pending_lines;
 }
 
 // Removes the first character of the text: every line start moves down by
-// one; an LF also drops the first line from the line tables (line n is at
-// index n - 1) and lowers the current line.
+// one; an LF also drops the first line from the line tables and lowers the
+// current line.
 void drop_front(TypeText& t) {
   if (t.count <= 0) return;
   uint8_t ch = t.text[0];
   std::memmove(t.text, t.text + 1, static_cast<size_t>(t.count - 1));
   --t.count;
   t.text[t.count] = 0;
-  int lines = t.line < t.table_entries ? t.line : t.table_entries;
-  for (int i = 1; i < lines; ++i)
-    if (t.line_start[i] > 0) --t.line_start[i];
-  if (ch == '\n' && t.line > 1) {
-    for (int i = 0; i + 1 < t.table_entries; ++i) {
-      t.line_start[i] = t.line_start[i + 1];
-      t.line_words[i] = t.line_words[i + 1];
-      t.line_end_col[i] = t.line_end_col[i + 1];
+  int last = t.line < t.table_entries ? t.line : t.table_entries - 1;
+  for (int n = kFirstLine + 1; n <= last; ++n)
+    if (t.line_start[n] > 0) --t.line_start[n];
+  if (ch == '\n' && t.line > kFirstLine) {
+    for (int n = kFirstLine; n + 1 < t.table_entries; ++n) {
+      t.line_start[n] = t.line_start[n + 1];
+      t.line_words[n] = t.line_words[n + 1];
+      t.line_end_col[n] = t.line_end_col[n + 1];
     }
-    t.line_start[t.table_entries - 1] = 0;
-    t.line_words[t.table_entries - 1] = 0;
-    t.line_end_col[t.table_entries - 1] = 0;
-    t.line_start[0] = 0;
+    int top = t.table_entries - 1;
+    t.line_start[top] = t.line_words[top] = t.line_end_col[top] = 0;
+    t.line_start[kFirstLine] = 0;
     --t.line;
   }
 }
@@ -166,6 +155,7 @@ void send_named_file(Program& p, TypeText& t) {
       drop_front(t);
     }
     show_type_status(p, t);
+    draw_title_line(p);
     if (name.size() > kMaxFileName) name.clear();
     if (!name.empty()) load_and_send_pix(p, name);
   }
@@ -224,7 +214,7 @@ void sending_step(Program& p) {
       send_named_file(p, t);
     } else if (ch == kMarkBell) {
       ticker_show(p, kTickerBell);
-      tx_char(p, ch);
+      transmit_char(p, ch);
       echo_sent(p, ch);
     } else if (ch == '\n') {
       emit_char(p, ch);
@@ -259,7 +249,7 @@ void type_mode(Program& p) {
   p.tx.ended = false;
   p.term.kbd_state = kKbdType;
 
-  show_receive_status(p);
+  draw_receive_status(p);
   write_text(p, 18, 1, 0, 7, 0, 0, cp(brk ? kBreakModeLine : kTypeModeLine));
   show_type_status(p, t);
   const AttrSet& a = p.disp.type;
