@@ -276,7 +276,6 @@ TEST_F(TermUiTest, ScrolledReceiveWindowUsesTheTerminalsScrolling) {
     put(14, 0, "NEW LINE " + std::to_string(line), 0x07);
     m_ui->present(m_video);
     std::string bytes = drain();
-    if (getenv("SHOW_BYTES")) printf("%zu/%zu: %s\n", bytes.size(), repaint, bytes.c_str() + 1);
     EXPECT_LT(bytes.size(), 80u) << bytes;
     EXPECT_LT(bytes.size() * 10, repaint);
     expect_screen_matches();

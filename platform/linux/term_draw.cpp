@@ -115,19 +115,24 @@ bool TerminalUi::try_scroll(const VideoAdapter::ScrollRecord& rec, uint64_t coun
   const uint8_t fill_attr = fill_cell[1];
   const uint32_t fill = m_caps.bce ? cell_value(' ', fill_attr) : kUnknown;
 
-  // Counts the cells of the region that would still differ after a
-  // scroll by n rows (n = 0: no scroll).
+  // Estimates the bytes needed to draw the region after a scroll by n rows
+  // (n = 0: no scroll): each run of differing cells costs a cursor move
+  // and its cells.
+  constexpr int kMoveBytes = 7, kScrollBytes = 20;
   auto cost = [&](int n) {
-    int differ = 0;
+    int bytes = 0;
     for (int r = top; r <= bottom; ++r) {
       int src = up ? r + n : r - n;
       const uint8_t* p = page + r * kCols * 2;
+      int last = -100;
       for (int c = 0; c < kCols; ++c) {
         uint32_t have = (src >= top && src <= bottom) ? m_shadow[src * kCols + c] : fill;
-        if (have != cell_value(p[c * 2], p[c * 2 + 1])) ++differ;
+        if (have == cell_value(p[c * 2], p[c * 2 + 1])) continue;
+        bytes += (c - last <= 4) ? c - last : kMoveBytes + 1;
+        last = c;
       }
     }
-    return differ;
+    return bytes;
   };
 
   // Only the last scroll is recorded: with several since the last present,
@@ -135,8 +140,8 @@ bool TerminalUi::try_scroll(const VideoAdapter::ScrollRecord& rec, uint64_t coun
   int best = 0, best_cost = cost(0);
   int candidates[2] = {rec.lines, static_cast<int>(std::min<uint64_t>(rec.lines * count, height - 1))};
   for (int n : candidates) {
-    int c = cost(n);
-    if (c + 4 < best_cost) best = n, best_cost = c;
+    int c = cost(n) + kScrollBytes;
+    if (c < best_cost) best = n, best_cost = c;
   }
   if (best == 0) return false;
 

@@ -82,7 +82,10 @@ void on_tstp(int) {
   sigemptyset(&set);
   sigaddset(&set, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);  // stops here until SIGCONT
+  raise(SIGTSTP);  // stops here until SIGCONT (in an orphaned process group it is discarded)
+  // Going on either way: the terminal is to be taken again.
+  g.cont.store(true);
+  poke();
   struct sigaction sa {};
   sa.sa_handler = on_tstp;
   sigemptyset(&sa.sa_mask);
@@ -168,6 +171,8 @@ void set_leave_sequence(std::string_view bytes) {
 }
 
 void set_taken(bool taken) { g.taken.store(taken); }
+
+bool is_taken() { return g.taken.load(); }
 
 void restore_now() {
   if (!g.owned.load() || !g.taken.exchange(false)) return;

@@ -24,6 +24,9 @@ void release();
 void set_leave_sequence(std::string_view bytes);
 // Marks whether the terminal is taken; restore_now() does nothing when not.
 void set_taken(bool taken);
+// Returns whether the terminal is still taken (a signal, exit() or
+// std::terminate may have given it back meanwhile).
+bool is_taken();
 // Gives the terminal back if it is taken: writes the leave sequence and
 // sets the saved termios. Async-signal-safe.
 void restore_now();

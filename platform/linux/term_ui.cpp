@@ -130,9 +130,14 @@ void TerminalUi::take_terminal(bool first) {
 void TerminalUi::release_terminal() {
   if (!m_active) return;
   flush();
-  if (m_signals) term_restore::set_taken(false);
-  write_all(m_opt.out_fd, m_leave.data(), m_leave.size());
-  if (m_have_termios) tcsetattr(m_opt.in_fd, TCSANOW, &m_saved);
+  if (m_signals) {
+    // The same record the signal handlers use: whichever comes first
+    // gives the terminal back, and only once.
+    term_restore::restore_now();
+  } else {
+    write_all(m_opt.out_fd, m_leave.data(), m_leave.size());
+    if (m_have_termios) tcsetattr(m_opt.in_fd, TCSANOW, &m_saved);
+  }
   m_active = false;
 }
 
@@ -140,7 +145,6 @@ void TerminalUi::suspend() { release_terminal(); }
 
 void TerminalUi::resume() {
   if (m_active) return;
-  if (m_have_termios) tcgetattr(m_opt.in_fd, &m_saved);  // the shell may have changed them
   take_terminal(false);
 }
 
@@ -177,9 +181,13 @@ void TerminalUi::pump(BiosKeyboard& kbd) {
     }
   }
   if (m_signals && term_restore::take_cont() && m_active) {
-    // Continued after a stop: the terminal was handed back, take it again.
-    m_active = false;
-    take_terminal(false);
+    if (!term_restore::is_taken()) {
+      // Continued after SIGTSTP handed the terminal back: take it again.
+      m_active = false;
+      take_terminal(false);
+    } else {
+      m_need_full = true;  // stopped by other means: whatever is on it, repaint
+    }
   }
   if (m_signals && term_restore::take_winch()) read_size();
   if (m_timer >= 0) {

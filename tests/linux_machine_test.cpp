@@ -1,0 +1,137 @@
+// The real-time machine: local time, idle() ending at the next tick, at a
+// wake_at() deadline, on wake() from another thread and on input.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/keyboard.h"
+#include "platform/linux/linux_machine.h"
+#include "platform/ui.h"
+#include "platform/video.h"
+
+namespace zt {
+namespace {
+
+// A display whose input is a pipe: each byte written becomes the key 'a'.
+class PipeUi : public Ui {
+ public:
+  PipeUi() { EXPECT_EQ(pipe2(m_fd, O_NONBLOCK), 0); }
+  ~PipeUi() override {
+    ::close(m_fd[0]);
+    ::close(m_fd[1]);
+  }
+  void present(const VideoAdapter&) override { ++presents; }
+  int input_fd() const override { return m_fd[0]; }
+  void pump(BiosKeyboard& kbd) override {
+    ++pumps;
+    char b;
+    while (::read(m_fd[0], &b, 1) == 1) kbd.press(0x1E61);
+  }
+  void suspend() override {}
+  void resume() override {}
+  void bell() override {}
+  void type() { ASSERT_EQ(::write(m_fd[1], "x", 1), 1); }
+
+  int presents = 0, pumps = 0;
+
+ private:
+  int m_fd[2];
+};
+
+class LinuxMachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { m_machine.attach(m_ui, m_video, m_kbd); }
+
+  // Clears the initial progress mark and blocks once, so that the test
+  // continues right after the start of a tick.
+  void align_to_tick() {
+    m_machine.idle();
+    m_machine.idle();
+  }
+  uint32_t tick() const { return ticks_since_midnight(m_machine.now_us()); }
+
+  LinuxMachine m_machine;
+  BiosKeyboard m_kbd{m_machine};
+  VideoAdapter m_video;
+  PipeUi m_ui;
+};
+
+TEST_F(LinuxMachineTest, IdleWithNothingHappeningEndsAtTheNextTick) {
+  align_to_tick();
+  const uint64_t blocked = m_machine.blocked_count();
+  const uint32_t before = tick();
+  const int presents = m_ui.presents;
+  m_machine.idle();
+  const uint32_t after = tick();
+  EXPECT_GE(after, before + 1);
+  EXPECT_LE(after, before + 2);
+  EXPECT_EQ(m_machine.blocked_count(), blocked + 1);
+  EXPECT_EQ(m_ui.presents, presents + 1);  // the screen is brought up to date before blocking
+}
+
+TEST_F(LinuxMachineTest, ProgressMakesIdleReturnAtOnce) {
+  align_to_tick();
+  const uint64_t blocked = m_machine.blocked_count();
+  m_machine.progress();
+  m_machine.idle();
+  EXPECT_EQ(m_machine.blocked_count(), blocked);
+}
+
+TEST_F(LinuxMachineTest, WakeFromAnotherThreadEndsABlockedIdle) {
+  align_to_tick();
+  const uint32_t before = tick();
+  std::thread waker([this] {
+    timespec ts{0, 5 * 1000 * 1000};
+    nanosleep(&ts, nullptr);
+    m_machine.wake();
+  });
+  m_machine.idle();
+  const uint32_t after = tick();
+  waker.join();
+  EXPECT_EQ(after, before);  // back well before the tick ended
+}
+
+TEST_F(LinuxMachineTest, WakeAtDeadlineEndsIdleEarly) {
+  align_to_tick();
+  const uint32_t before = tick();
+  const int64_t target = m_machine.now_us() + 5000;
+  m_machine.wake_at(target + 30000);
+  m_machine.wake_at(target);  // the earlier one wins
+  m_machine.idle();
+  EXPECT_GE(m_machine.now_us(), target);
+  EXPECT_EQ(tick(), before);
+}
+
+TEST_F(LinuxMachineTest, InputIsPumpedIntoTheKeyboard) {
+  align_to_tick();
+  m_ui.type();
+  m_machine.idle();
+  EXPECT_EQ(m_ui.pumps, 1);
+  EXPECT_EQ(m_kbd.pending(), 1);
+}
+
+TEST(LinuxMachineClock, NowIsLocalCivilTime) {
+  const char* old = std::getenv("TZ");
+  std::string saved = old ? old : "";
+  setenv("TZ", "ZTT-3", 1);  // three hours east of UTC, no summer time
+  tzset();
+  {
+    LinuxMachine m;
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    const int64_t utc = static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+    const int64_t offset = m.now_us() - utc;
+    EXPECT_NEAR(static_cast<double>(offset), 3.0 * 3600e6, 1e6);
+  }
+  if (old) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+}
+
+}  // namespace
+}  // namespace zt
