@@ -1,2 +1,143 @@
-// Wired up once the Linux backends exist.
-int main() { return 0; }
+// The zephtron program on Linux: reads the host configuration, opens the
+// terminal unit's serial line before the screen is taken, builds the
+// platform from the Linux backends and runs the program on it.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+
+#include "config/host_options.h"
+#include "frame/startup.h"
+#include "platform/cp437.h"
+#include "platform/linux/linux_machine.h"
+#include "platform/linux/serial_open.h"
+#include "platform/linux/shell_linux.h"
+#include "platform/linux/term_ui.h"
+
+extern char** environ;
+
+namespace {
+
+// One audible signal for each tone; the terminal has no pitch.
+class BellTones : public zt::ToneSink {
+ public:
+  explicit BellTones(zt::Ui& ui) : m_ui(ui) {}
+  void tone_on(int) override { m_ui.bell(); }
+  void tone_off() override {}
+
+ private:
+  zt::Ui& m_ui;
+};
+
+std::map<std::string, std::string> environment() {
+  std::map<std::string, std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const char* eq = std::strchr(*e, '=');
+    if (eq) env[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
+  }
+  return env;
+}
+
+// Returns the serial port (1 or 2) that RTYCONFG.DAT in the start directory
+// chooses, or 2 (the default) when the file is missing or says otherwise.
+int configured_port(const std::string& start_dir) {
+  for (const char* name : {"RTYCONFG.DAT", "rtyconfg.dat"}) {
+    std::ifstream in(start_dir + "/" + name, std::ios::binary);
+    if (!in) continue;
+    unsigned char b[11] = {};
+    in.read(reinterpret_cast<char*>(b), sizeof b);
+    if (in.gcount() < 11) return 2;
+    int port = b[9] | (b[10] << 8);
+    return port == 1 ? 1 : 2;
+  }
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zt::ParseResult r = zt::parse_host_options(argc, argv, environment());
+  if (r.help) {
+    std::cout << zt::host_help_text();
+    return 0;
+  }
+  if (r.version) {
+    std::cout << zt::host_version_text() << "\n";
+    return 0;
+  }
+  if (!r.error.empty()) {
+    std::cerr << "zephtron: " << r.error << "\n";
+    return 2;
+  }
+  zt::HostConfig& config = r.config;
+
+  zt::LinuxMachine machine;
+  zt::BiosClock clock(machine);
+  zt::BiosKeyboard keyboard(machine);
+  zt::VideoAdapter video;
+
+  // The terminal unit's port must open before the screen is taken; the
+  // other COM ports are joined if they can be.
+  zt::Uart8250 com[3] = {zt::Uart8250(0x3F8), zt::Uart8250(0x2F8), zt::Uart8250(0x3E8)};
+  std::unique_ptr<zt::SerialHost> hosts[3];
+  int used = configured_port(config.start_dir);
+  for (int i = 0; i < 3; ++i) {
+    const std::string& entry = config.ports[i];
+    if (entry.empty()) continue;
+    std::string name = "COM" + std::to_string(i + 1);
+    zt::SerialOpenResult opened = zt::open_serial(name, entry, com[i], machine);
+    if (!opened.host && i + 1 == used) {
+      std::cerr << "zephtron: " << opened.error << "\n";
+      return 2;
+    }
+    hosts[i] = std::move(opened.host);
+  }
+
+  zt::Dos dos(config.start_dir, config.drives);
+  zt::Printers printers;
+  for (int i = 0; i < 3; ++i) {
+    printers.set_parallel(i, config.ports[3 + i]);
+    if (!hosts[i]) printers.set_serial(i, config.ports[i]);
+  }
+
+  int code = 0;
+  std::string farewell;
+  {
+    zt::TerminalUi ui;
+    machine.attach(ui, video, keyboard);
+    BellTones tones(ui);
+    zt::Speaker speaker(&tones);
+    zt::LinuxShell shell(ui, config.start_dir);
+    // The shell's greeting is written to video memory, which the operator
+    // does not see once the terminal is handed back: say it there too.
+    shell.set_greeting("enter:  EXIT<RETURN>  to return to program..\n\n");
+    zt::Platform platform{machine, clock, video, keyboard, speaker, dos, printers, shell, ui,
+                          {&com[0], &com[1], &com[2]}};
+
+    zt::ProgramArgs args;
+    args.args = r.args;
+    args.call_sign = config.call_sign;
+    args.call_hint = " NO STATION CALL SIGN SET -- START WITH --call YOURCALL OR PUT call = IN zephtron.conf";
+    args.start_dir = std::string(1, static_cast<char>('A' + dos.current_drive())) + ":" + dos.current_directory();
+    code = zt::program_main(platform, args);
+
+    // The farewell is on rows 2 and 3; show it on the normal screen too.
+    for (int row = 1; row <= 2; ++row) {
+      std::string line;
+      const uint8_t* cells = video.page(video.active_page()) + row * 160;
+      for (int c = 0; c < 80; ++c) line.push_back(static_cast<char>(cells[c * 2]));
+      line.erase(line.find_last_not_of(' ') + 1);
+      farewell += zt::cp437_to_utf8(line) + "\n";
+    }
+    for (int i = 0; i < 3; ++i) {
+      com[i].attach(nullptr);
+      hosts[i].reset();  // unkeys and gives the lines back
+    }
+  }
+  std::cout << farewell << std::flush;
+  return code;
+}

@@ -30,7 +30,7 @@ struct HostPortDefault {
 };
 constexpr HostPortDefault kDefaultDeviceMap[] = {
     {HostPort::kCom1, "/dev/ttyS0"},
-    {HostPort::kCom2, "/dev/ttyS1"},
+    {HostPort::kCom2, "air:default"},  // the embedded default: a simulated radio channel
 };
 
 struct HostConfig {

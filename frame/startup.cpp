@@ -122,7 +122,9 @@ void prepare_station(Program& p) {
   p.disp.colour = colour && !p.disp.comp;
   choose_attribute_sets(p.disp);
 
-  p.start_dir = p.start.start_dir.substr(0, 66);
+  // A Linux start directory may be longer than the 66 characters a DOS
+  // path had; it is kept whole so that the files are found.
+  p.start_dir = p.start.start_dir;
   prepare_station(p);
 
   if (int failed = allocate_buffers(p)) {

@@ -12,6 +12,7 @@
 
 #include "frame/startup.h"
 #include "platform/cp437.h"
+#include "platform/sim/sim_shell.h"
 
 namespace zt {
 
@@ -30,27 +31,11 @@ int64_t local_time_us(int year, int month, int day, int hour, int minute, int se
 
 namespace {
 
-// The command processor in tests: records each run and lets the test act
-// while the program is inside it.
-class HarnessShell : public CommandProcessor {
- public:
-  explicit HarnessShell(Harness& h) : m_h(h) {}
-  int run() override {
-    ++runs;
-    if (m_h.on_shell) m_h.on_shell();
-    return 0;
-  }
-  int runs = 0;
-
- private:
-  Harness& m_h;
-};
-
 }  // namespace
 
 struct Harness::Parts {
   Parts(Harness& h, SimMachine& m, VideoAdapter& v, HeadlessUi& ui, SimTones& tones, const std::string& dir)
-      : clock(m), keyboard(m), speaker(&tones), dos("C:\\", {{'C', dir}}), shell(h),
+      : clock(m), keyboard(m), speaker(&tones), dos("C:\\", {{'C', dir}}), shell([&h] { if (h.on_shell) h.on_shell(); }),
         com1(0x3F8), com2(0x2F8), com3(0x3E8),
         platform{m, clock, v, keyboard, speaker, dos, printers, shell, ui, {&com1, &com2, &com3}} {}
   BiosClock clock;
@@ -58,7 +43,7 @@ struct Harness::Parts {
   Speaker speaker;
   Dos dos;
   Printers printers;
-  HarnessShell shell;
+  SimShell shell;
   Uart8250 com1, com2, com3;
   Platform platform;
 };

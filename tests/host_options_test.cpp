@@ -44,7 +44,7 @@ TEST_F(HostOptions, DefaultsWithoutFileOrOptions) {
   EXPECT_EQ(r.error, "");
   EXPECT_EQ(r.config.call_sign, "");
   EXPECT_EQ(r.config.port(HostPort::kCom1), "/dev/ttyS0");
-  EXPECT_EQ(r.config.port(HostPort::kCom2), "/dev/ttyS1");
+  EXPECT_EQ(r.config.port(HostPort::kCom2), "air:default");
   EXPECT_EQ(r.config.port(HostPort::kCom3), "");
   EXPECT_EQ(r.config.port(HostPort::kLpt1), "");
   EXPECT_TRUE(r.config.drives.empty());
@@ -150,7 +150,7 @@ TEST_F(HostOptions, FileIsFoundByEnvironmentAndOptionsWinOverIt) {
     EXPECT_EQ(r.config_file, w.file);
     EXPECT_EQ(r.config.call_sign, "DL1ABC");
     EXPECT_EQ(r.config.port(HostPort::kCom1), "/dev/ttyUSB1");
-    EXPECT_EQ(r.config.port(HostPort::kCom2), "/dev/ttyS1");  // default kept
+    EXPECT_EQ(r.config.port(HostPort::kCom2), "air:default");  // default kept
     EXPECT_EQ(r.config.port(HostPort::kLpt1), "|cat >> printed.txt");
     EXPECT_EQ(r.config.drives.at('C'), m_dir + "/ham");
     EXPECT_EQ(r.config.start_dir, m_dir + "/ham/pix");
