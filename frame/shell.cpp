@@ -54,6 +54,7 @@ void shell_procedure(Program& p) {
   write_text(p, 12, 22, rx, "=== PROCESSING SERIAL PORT DATA ===");
   p.pf.ui.present(p.pf.video);
   while (ring_has_data(p)) receive_path_step(p);
+  show_received_count(p);
   write_text(p, 12, 22, rx, "                                   ");
   if (p.buf.recv.wrapped) clear_receive_window(p);
   else redraw_receive_window(p);
