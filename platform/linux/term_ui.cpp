@@ -226,6 +226,7 @@ void TerminalUi::pump(BiosKeyboard& kbd) {
   }
   int64_t now = monotonic_us();
   m_decoder.expire(now, m_events);
+  m_rang = false;
   for (const InputEvent& e : m_events) handle_event(e, kbd);
   m_events.clear();
   arm_timer(now);
@@ -234,7 +235,12 @@ void TerminalUi::pump(BiosKeyboard& kbd) {
 void TerminalUi::handle_event(const InputEvent& e, BiosKeyboard& kbd) {
   switch (e.kind) {
     case InputEvent::Kind::Key:
-      if (!kbd.press(e.word)) bell();  // buffer full: the BIOS beeps
+      // Buffer full: the BIOS beeps for each key lost. A paste can lose
+      // dozens at once, so one read rings the bell once.
+      if (!kbd.press(e.word) && !m_rang) {
+        bell();
+        m_rang = true;
+      }
       break;
     case InputEvent::Kind::HeldModifiers:
       kbd.set_held_modifiers(e.held);

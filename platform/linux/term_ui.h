@@ -121,6 +121,7 @@ class TerminalUi : public Ui {
 
   KeyDecoder m_decoder;
   std::vector<InputEvent> m_events;
+  bool m_rang = false;  // the bell rang for a full key buffer in this pump()
 
   // What the terminal shows: character | attribute << 8 per cell, or
   // kUnknown where it is not known.
