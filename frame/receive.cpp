@@ -35,7 +35,7 @@ void cursor_mark(Program& p) { put(p, kRow, p.rx.column, kCursorMark); }
 void blank_mark(Program& p) { put(p, kRow, p.rx.column, ' '); }
 
 void scroll(Program& p) {
-  int top = p.rx.top_row < kRow ? p.rx.top_row : kRow;
+  int top = p.rx.top_row < 2 ? 2 : p.rx.top_row > kRow ? kRow : p.rx.top_row;
   scroll_area(p, 1, top, 1, kRow, 80, 1, p.disp.receive.byte());
 }
 

@@ -31,8 +31,9 @@ void draw_key_line(Program& p, int shift);
 void draw_title_line(Program& p);
 // Writes the receive status line for the transmit state with its fields.
 void draw_receive_status(Program& p);
-// Redraws the screen for the receive state: the receive status line, the
-// blank ticker row, the type status line and the function-key line.
+// Redraws rows 16-18 and 25 for the current states (after a transmission:
+// the receive state): the receive status line, the blank ticker row, the
+// type status line and the function-key line.
 void show_receive_state(Program& p);
 // Writes the type status line for the keyboard and transmit state with the
 // text-entry count, line and column, and the function-key line.
