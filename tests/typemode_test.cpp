@@ -351,8 +351,8 @@ TEST_F(TypeModeTest, BreakModeTurnsIntoTypeModeWithoutTheSettleWait) {
   ASSERT_GE(n, 8u);
   EXPECT_EQ(take_text(), "\r\r\n\r\r\n");
   int64_t gap = times[n - 4] - times[n - 5];
-  EXPECT_GT(gap, 13 * 54945);  // type mode's own settle wait
-  EXPECT_LT(gap, 20 * 54945);  // but none at the end of break mode
+  EXPECT_GT(gap, 13 * 54925);  // type mode's own settle wait
+  EXPECT_LT(gap, 20 * 54925);  // but none at the end of break mode
   h.type("K");
   h.ctrl('e');
   drain();

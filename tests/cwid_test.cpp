@@ -1,0 +1,148 @@
+// The Morse identification: the element table from the call sign, the
+// nine-minute identification between two characters, the one on demand
+// with Tab, and the banner on row 25.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/typing.h"
+#include "link/cw_state.h"
+#include "link/cwid.h"
+#include "platform/keyboard.h"
+#include "tests/harness.h"
+
+namespace zt {
+namespace {
+
+using Table = std::vector<uint8_t>;
+constexpr int64_t kTickUs = 54925;  // 65,536 / 1,193,182 s
+
+TEST(CwTable, SpellsTheCallSignInMorse) {
+  EXPECT_EQ(cw_table_for("SAMPLE"),
+            (Table{5, 5, 5, 15, 5, 10, 15, 10, 10, 15, 5, 10, 10, 5, 15, 5, 10, 5, 5, 15, 5, 100}));
+  EXPECT_EQ(cw_table_ticks(cw_table_for("SAMPLE")), 108);
+  // Digits and the stroke; other characters are left out.
+  EXPECT_EQ(cw_table_for("K0/9"), (Table{10, 5, 10, 15, 10, 10, 10, 10, 10, 15, 10, 5, 5, 10, 5, 15,
+                                         10, 10, 10, 10, 5, 100}));
+  EXPECT_EQ(cw_table_for("E-T"), (Table{5, 15, 10, 100}));
+  EXPECT_EQ(cw_table_for(""), Table{100});
+}
+
+TEST(CwTable, IsBuiltFromTheStationsCallSign) {
+  Harness h(HarnessOptions{.call_sign = "w1aw/3"});
+  EXPECT_EQ(h.program().cw.table, cw_table_for("W1AW/3"));
+  Harness none(HarnessOptions{.call_sign = ""});
+  EXPECT_EQ(none.program().cw.table, Table{100});
+}
+
+// A whole program in type mode whose codes are recorded with their times.
+class CwIdTest : public ::testing::Test {
+ protected:
+  CwIdTest() : p(h.program()) {
+    p.codes.code_tap = [this](uint8_t c) { times.push_back(p.pf.machine.now_us()); (void)c; };
+  }
+  ~CwIdTest() override { p.codes.code_tap = nullptr; }
+
+  void set_port(int n, const std::string& text) {
+    PortRecord& r = p.buf.ports[n];
+    std::memcpy(r.text(), text.data(), text.size());
+    r.set_length(static_cast<uint16_t>(text.size()));
+  }
+  int refusals() {
+    int n = 0;
+    for (const ToneRecord& t : h.tones()) n += t.hz >= 800 && t.hz <= 804;
+    return n;
+  }
+  bool banner_showing() const { return h.row(25) == kBanner; }
+
+  static constexpr const char* kBanner =
+      "  *****************************  SENDING  CW ID  *****************************  ";
+  Harness h;
+  Program& p;
+  std::vector<int64_t> times;
+};
+
+TEST_F(CwIdTest, NineMinutesIntoATransmissionItComesOnceBetweenTwoCharacters) {
+  std::string text;
+  for (int i = 0; i < 25; ++i) text += "RYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRY\r\n";
+  set_port(7, text.substr(0, 1000));
+  h.ctrl('t');
+  int64_t start = h.now();
+  h.run_seconds(9 * 60 - 20);
+  size_t before = times.size();
+  h.ext(scan::kAlt1 + 6);  // port 7 goes out across the nine-minute mark
+  bool seen = false;
+  for (int i = 0; i < 300 && !seen; ++i) {
+    h.run_ticks(2);
+    seen = banner_showing();
+  }
+  ASSERT_TRUE(seen);
+  // Nine minutes on the DOS clock, which counts whole seconds.
+  EXPECT_NEAR((h.now() - start) / 1e6, 540.0, 1.5);
+  h.run_seconds(60);
+  ASSERT_GT(times.size(), before + 100);
+
+  // One long pause between two codes: the banner, 14 ticks, the 108 ticks
+  // of SAMPLE, 14 ticks.
+  int long_gaps = 0;
+  for (size_t i = before + 1; i < times.size(); ++i) {
+    int64_t gap = times[i] - times[i - 1];
+    if (gap > 20 * kTickUs) {
+      ++long_gaps;
+      EXPECT_NEAR(static_cast<double>(gap), 137.0 * kTickUs, 3.0 * kTickUs);
+    }
+  }
+  EXPECT_EQ(long_gaps, 1);
+  EXPECT_FALSE(banner_showing());
+  EXPECT_EQ(h.row(25), "═ 1:INFO 2:RX 3:LOAD 4:SAVE 5:EDIT/VIEW 6:CLR 7:FILL 8:BLOK/EDIT 9:PRN 10:VPIX ═");
+}
+
+TEST_F(CwIdTest, OnDemandIsRefusedWhileAWordWaits) {
+  set_port(5, std::string(200, 'R'));
+  h.ctrl('t');
+  h.run_ticks(16);
+  h.ext(scan::kAlt1 + 4);
+  h.run_seconds(1);
+  h.type("CQ ");  // a whole word waits behind the port
+  ASSERT_EQ(p.buf.type.pending_words, 1);
+  int refused = refusals();
+  h.type("\t");
+  EXPECT_EQ(refusals(), refused + 1);
+  EXPECT_FALSE(banner_showing());
+
+  h.run_seconds(30);  // the port and the word have gone out
+  ASSERT_EQ(p.buf.type.pending_words, 0);
+  size_t before = times.size();
+  h.type("\t");
+  EXPECT_TRUE(banner_showing());
+  // Banner, 108 ticks of keying without the waits, banner gone.
+  h.run_ticks(107);
+  EXPECT_TRUE(banner_showing());
+  h.run_ticks(2);
+  EXPECT_FALSE(banner_showing());
+  EXPECT_EQ(times.size(), before);
+  EXPECT_EQ(refusals(), refused + 1);
+}
+
+TEST_F(CwIdTest, OnDemandInReceiveIsRefused) {
+  int refused = refusals();
+  h.type("\t");
+  EXPECT_EQ(refusals(), refused + 1);
+  EXPECT_FALSE(banner_showing());
+}
+
+TEST(CwBanner, BlinksInTheDisplaysColours) {
+  for (bool mono : {false, true}) {
+    Harness h(HarnessOptions{.monochrome = mono});
+    show_cw_banner(h.program());
+    EXPECT_EQ(h.row(25), "  *****************************  SENDING  CW ID  *****************************  ");
+    EXPECT_EQ(h.attr(25, 1), mono ? 0xF0 : 0xEF);
+    remove_cw_banner(h.program());
+    EXPECT_EQ(h.row(25), "═ 1:INFO 2:RX 3:LOAD 4:SAVE 5:EDIT/VIEW 6:CLR 7:FILL 8:BLOK/EDIT 9:PRN 10:VPIX ═");
+  }
+}
+
+}  // namespace
+}  // namespace zt
