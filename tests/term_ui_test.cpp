@@ -126,7 +126,7 @@ class TermUiTest : public ::testing::Test {
   }
   void TearDown() override {
     m_ui.reset();
-    ::close(m_master);
+    if (m_master >= 0) ::close(m_master);
     ::close(m_slave);
   }
 
@@ -422,6 +422,18 @@ TEST_F(TermUiTest, SuspendHandsTheTerminalBackAndResumeRepaints) {
   EXPECT_NE(s.find("HELLO"), std::string::npos);
   tcgetattr(m_slave, &t);
   EXPECT_FALSE(t.c_lflag & ICANON);
+}
+
+TEST_F(TermUiTest, HungUpTerminalStopsWakingTheMachine) {
+  start();
+  drain();
+  ::close(m_master);
+  m_master = -1;
+  pollfd p{m_ui->input_fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 5000), 1);
+  m_ui->pump(m_kbd);
+  EXPECT_EQ(::poll(&p, 1, 0), 0);  // not readable for ever after
+  EXPECT_EQ(m_kbd.pending(), 0);
 }
 
 TEST_F(TermUiTest, BellIsOneBel) {

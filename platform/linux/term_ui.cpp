@@ -214,7 +214,10 @@ void TerminalUi::pump(BiosKeyboard& kbd) {
       ssize_t n = ::read(m_opt.in_fd, buf, sizeof buf);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (n <= 0) {
-        if (n < 0 || !m_have_termios) {
+        // An error, the end of a pipe, or a terminal that hung up (a
+        // terminal with nothing to read would not have polled readable
+        // without POLLHUP): nothing more will come.
+        if (n < 0 || !m_have_termios || (pfd.revents & POLLHUP)) {
           epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_opt.in_fd, nullptr);
           m_in_watched = false;
         }
