@@ -1,0 +1,102 @@
+// The real program in tmux: its COM port on one end of a pty pair, keys sent
+// with send-keys, a clean way out; and two programs on one air channel.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/tmux_session.h"
+
+namespace zt {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char tmpl[] = "/tmp/zephtron-e2e-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+std::string program(const std::string& dir, const std::string& options) {
+  return std::string(ZEPHTRON_BINARY) + " --config /dev/null --dir " + dir + " " + options;
+}
+
+std::string channel_name(const char* what) { return std::string(what) + std::to_string(getpid()); }
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  }
+};
+
+TEST_F(EndToEnd, BaudotFromAPtyAppearsAndKeysChangeSpeedAndCode) {
+  TempDir dir;
+  int master = -1, slave = -1;
+  char name[64];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  TmuxSession t;
+  t.start("z", program(dir.path, std::string("--call N0CALL --com2 ") + name));
+  ASSERT_TRUE(t.wait_for("z", "RECV BUFF"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // LTRS R Y R Y space D E space N 0 ... : "RYRY DE N0CALL" then CR LF.
+  const unsigned char codes[] = {0x1F, 0x0A, 0x15, 0x0A, 0x15, 0x04, 0x09, 0x01, 0x04, 0x0C, 0x1B, 0x16,
+                                 0x1F, 0x0E, 0x03, 0x12, 0x12, 0x08, 0x02};
+  ASSERT_EQ(write(master, codes, sizeof codes), static_cast<ssize_t>(sizeof codes));
+  EXPECT_TRUE(t.wait_for("z", "RYRY DE N0CALL"));
+  // 14 printable characters plus CR and LF stored.
+  EXPECT_TRUE(t.wait_for("z", "RECV BUFF:     16"));
+  t.keys("z", "C-b");
+  EXPECT_TRUE(t.wait_for("z", "110 BAUD - BAUDOT"));
+  t.keys("z", "C-v");
+  EXPECT_TRUE(t.wait_for("z", "110 BAUD - ASCII8"));
+  close(master);
+  close(slave);
+}
+
+TEST_F(EndToEnd, CtrlOCtrlULeavesTheTerminalAsItWas) {
+  TempDir dir;
+  TmuxSession t;
+  std::string before = dir.path + "/before", after = dir.path + "/after";
+  t.start("z", "stty -g > " + before + "; echo BEFORE-MARK; " +
+                   program(dir.path, "--call N0CALL --com2 air:" + channel_name("exit")) + "; echo EXIT=$?; stty -g > " +
+                   after + "; sleep 60");
+  ASSERT_TRUE(t.wait_for("z", "RECV BUFF"));
+  EXPECT_EQ(t.run("display-message -p -t zt:z '#{alternate_on}'"), "1\n");
+  t.keys("z", "C-o");
+  ASSERT_TRUE(t.wait_for("z", "PRESS  <CTRL> U  KEYS TO ABORT"));
+  t.keys("z", "C-u");
+  ASSERT_TRUE(t.wait_for("z", "EXIT=0"));
+  std::string s = t.screen("z");
+  EXPECT_NE(s.find("BEFORE-MARK"), std::string::npos);
+  EXPECT_NE(s.find("VY 73,"), std::string::npos);
+  EXPECT_EQ(t.run("display-message -p -t zt:z '#{alternate_on}'"), "0\n");
+  std::ifstream b(before), a(after);
+  std::string sb, sa;
+  std::getline(b, sb);
+  std::getline(a, sa);
+  EXPECT_FALSE(sb.empty());
+  EXPECT_EQ(sb, sa);
+}
+
+TEST_F(EndToEnd, TheCompanionStationsLineAppearsInTheReceiveWindow) {
+  TempDir dir;
+  TmuxSession t;
+  std::string channel = channel_name("cq");
+  t.start("z", program(dir.path, "--call N0CALL --com2 air:" + channel));
+  ASSERT_TRUE(t.wait_for("z", "RECV BUFF"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::string air = std::string(ZEPHTRON_TOOLS_DIR) + "/airstation --channel " + channel + " --baud 75 --code baudot";
+  EXPECT_EQ(std::system(("echo 'CQ CQ DE N0XYZ K' | " + air + " >/dev/null 2>&1").c_str()), 0);
+  EXPECT_TRUE(t.wait_for("z", "CQ CQ DE N0XYZ K"));
+}
+
+}  // namespace
+}  // namespace zt
