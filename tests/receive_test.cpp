@@ -192,6 +192,21 @@ TEST_F(ReceivePath, LongLinesAndLineEndsAsTheWindowStoresThem) {
   EXPECT_EQ(h.row(13), row_of(letters(42, 158), "<"));
 }
 
+TEST(PrinterEcho, ReceivedTextReachesThePrinter) {
+  Harness h(station(2));
+  h.press(0x1910);  // Ctrl-P: echo on; the clock update tests the printer
+  h.run_seconds(1);
+  EXPECT_TRUE(h.program().term.printer_echo);
+  EXPECT_EQ(h.row(16), "╞╡ RECV BUFF:      0 ╞╡  PRINTER ECHO ════ RECEIVE MODE  ╞╡  75 BAUD - ASCII8 ╞╡");
+  h.receive("AB\r\n" + letters(80) + "\a");
+  h.run_ticks(4);
+  h.press(0x1910);  // off: the printed line is finished
+  h.run_seconds(1);
+  EXPECT_FALSE(h.program().term.printer_echo);
+  EXPECT_EQ(h.file("lpt1.out"), "\r\nAB\r\n" + letters(79) + "+\r\n" + letters(1, 79) + "\r\n");
+  EXPECT_EQ(h.row(16), "╞╡ RECV BUFF:     84 ╞═════════╡  RECEIVE MODE  ╞═════════╡  75 BAUD - ASCII8 ╞╡");
+}
+
 // Any byte at any rate: no crash, nothing written outside the screen page,
 // and the fixed rows stay as they are.
 TEST(ReceiveRobustness, AnyBytesAtAnyRate) {

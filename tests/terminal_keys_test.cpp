@@ -245,6 +245,8 @@ TEST_F(TerminalKeys, PrinterEchoWithAPrinterOffLineGoesOffAgain) {
   tap(h, 0x1910);                      // Ctrl-P reaches the program as 0x1C
   h.run_seconds(1);
   EXPECT_FALSE(p().term.printer_echo);
+  ASSERT_EQ(h.tones().size(), 1u);
+  EXPECT_EQ(h.tones()[0].hz, 703);  // the error tone of the printer test
   EXPECT_EQ(h.row(16), "╞╡ RECV BUFF:      0 ╞═════════╡  RECEIVE MODE  ╞═════════╡  75 BAUD - BAUDOT ╞╡");
 }
 
