@@ -1,10 +1,110 @@
-// Temporary stand-in: the owner of the Edit/View menu replaces this file.
+// The Edit/View menu in the menu area (rows 2 to 9) while the receive
+// window goes on in rows 10 to 15. M edits a message port; F1 shows the
+// menu's help page; the buffer viewers (R, T) and the directory (D) are
+// not built yet and answer as refused keys do.
 #include "view/editview.h"
 
+#include "console/input.h"
+#include "console/screen.h"
 #include "frame/program.h"
+#include "frame/receive.h"
+#include "frame/status.h"
+#include "frame/typing.h"
+#include "link/dosio.h"
+#include "link/timers.h"
+#include "platform/keyboard.h"
+#include "transmit/msgports.h"
 
 namespace zt {
 
-void edit_view_menu(Program&) {}
+namespace {
+
+constexpr uint8_t kEsc = 27;
+constexpr int kMenuTop = 10;     // receive window top while the menu shows
+constexpr int kNormalTop = 2;
+
+void clear_body(Program& p) {
+  const AttrSet& f = p.disp.frame;
+  clear_range(p, 3, 1, 8, 80, f.fg, f.bg, f.bright, ' ');
+}
+
+void draw_menu(Program& p) {
+  clear_body(p);
+  write_text(p, 2, 1, p.disp.heading, cp("                       ════  SELECT EDIT/VIEW MODE  ════                        "));
+  write_text(p, 9, 1, p.disp.heading, cp("══════════════════════════════════ PRESS KEY ═══════════════════════════════════"));
+  const AttrSet& f = p.disp.frame;
+  write_text(p, 3, 17, f, "EDIT MESSAGE PORTS ------------------------- M");
+  write_text(p, 4, 17, f, "VIEW RECEIVE/TRANSMIT BUFFERS ------------- R/T");
+  write_text(p, 5, 17, f, "DISPLAY DRIVE DIRECTORY -------------------- D");
+  write_text(p, 6, 17, f, "HELP/INFORMATION -------------------------- F1");
+  write_text(p, 8, 17, f, "ABORT EDIT/VIEW MODE --------------------- <ESC>");
+  fill_cells(p, 25, 1, 80, 0, 7, 0, 0, ' ');
+  high_tone(p);
+  p.rx.top_row = kMenuTop;
+}
+
+void help_page(Program& p) {
+  clear_body(p);
+  write_text(p, 2, 1, p.disp.heading, "                    KEY INFORMATION FOR USING EDIT/VIEW MODE                    ");
+  write_text(p, 9, 1, p.disp.heading, "=============== PRESS ANY KEY TO RETURN TO EDIT/VIEW BUFFER MENU ===============");
+  const AttrSet& f = p.disp.frame;
+  write_text(p, 4, 1, f, "EDIT MSG PORTS: ENTERING ANOTHER MSG PORT IS NOT ALLOWED. <ESC> SAME AS 'N' INPT");
+  write_text(p, 5, 1, f, "VIEW RX/TX BUFF: ^Q/Z START/END SCRN, ^W/X PREV/NEXT SCRN. <ESC> EXIT TO RX MODE");
+  write_text(p, 6, 1, f, "  YOU CAN ALSO USE HOME/END AND PAGEUP/PAGEDN IN PLACE OF KEYS MENTIONED ABOVE  ");
+  write_text(p, 7, 1, f, "DISPLAY DRIVE DIRECTORY: SHOWS DEFAULT - YOU CAN BACKUP AND ENTER ANY DRIVE/PATH");
+  set_cursor(p, 26, 82);
+  key_wait(p);
+}
+
+void leave_menu(Program& p) {
+  const AttrSet& r = p.disp.receive;
+  clear_range(p, 2, 1, 9, 80, r.fg, r.bg, r.bright, ' ');
+  draw_function_key_line(p);
+  p.rx.top_row = kNormalTop;
+  // The state before the menu opened: type or break mode while a
+  // transmission runs, receive otherwise.
+  restore_upper_screen(p, p.term.tx_state == kTxReceive ? kKbdReceive : kKbdType);
+  if (!p.buf.recv.wrapped) redraw_receive_window(p);
+  put_entry_cursor(p);
+}
+
+}  // namespace
+
+void edit_view_menu(Program& p) {
+  int saved_kbd = p.term.kbd_state;
+  p.term.kbd_state = kKbdFull;
+  draw_menu(p);
+  for (;;) {
+    clock_update(p);
+    terminal_receive_step(p);
+    set_cursor(p, 26, 82);
+    if (!key_waiting(p)) continue;
+    KeyPress k = read_key(p);
+    if (k.is_ext(scan::kF1)) {
+      help_page(p);
+      draw_menu(p);
+      continue;
+    }
+    if (k.extended) continue;
+    switch (k.ch) {
+      case 'M': case 'm':
+        port_number_prompt(p);
+        draw_menu(p);
+        break;
+      case 'R': case 'r': case 'T': case 't': case 'D': case 'd':
+        // The buffer viewers and the directory come later.
+        refusal_tone(p);
+        wait_dos_idle(p);
+        flush_keys(p);
+        break;
+      case kEsc:
+        leave_menu(p);
+        p.term.kbd_state = saved_kbd;
+        return;
+      default:
+        break;
+    }
+  }
+}
 
 }  // namespace zt
