@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "frame/buffers.h"
+#include "frame/display.h"
 #include "frame/typing.h"
 #include "link/cwid.h"
 #include "platform/keyboard.h"
 #include "tests/harness.h"
 #include "transmit/send_char.h"
 #include "transmit/send_ports.h"
+#include "transmit/tx_state.h"
 #include "transmit/typemode.h"
 
 namespace zt {
@@ -248,6 +252,10 @@ TEST_F(TypeModeTest, ReturnRequestDuringALongPortStopsItWithCrLfLf) {
   ASSERT_GE(out.size(), 7u);
   EXPECT_EQ(out.substr(out.size() - 6), "\r\n\n\r\r\n");
   EXPECT_LT(out.size(), 1000u);
+  size_t n = times.size();
+  int64_t gap = times[n - 4] - times[n - 5];  // before the closing newline
+  EXPECT_NEAR(static_cast<double>(gap), (14 + 108 + 14) * 54925.0, 3 * 54925.0);
+  EXPECT_EQ(p.tx.callsign_counter, 0);
   EXPECT_FALSE(in_type_mode());
   EXPECT_FALSE(p.term.return_request);
 }
@@ -265,6 +273,34 @@ TEST_F(TypeModeTest, ReturnRequestEndsTypeModeAndKeepsTheUnsentText) {
   EXPECT_EQ(out.substr(out.size() - 3), "\r\r\n");
   EXPECT_FALSE(in_type_mode());
   EXPECT_GT(p.buf.type.count, 0);
+}
+
+TEST_F(TypeModeTest, AFileBetweenCtrlFMarksThatCannotBeLoadedIsSkipped) {
+  start_type_mode();
+  take();
+  h.type("A");
+  h.ctrl('f');
+  h.type("NOSUCH.PIX");
+  drain();
+  EXPECT_EQ(take_text(), "A");  // the name is being collected
+  EXPECT_TRUE(p.tx.file_pair_open);
+  h.ctrl('f');
+  h.type("K ");
+  drain();
+  EXPECT_EQ(take_text(), "K ");
+  EXPECT_FALSE(p.tx.file_pair_open);
+  EXPECT_EQ(p.buf.type.count, 0);
+  EXPECT_EQ(p.buf.type.pending_words, 0);
+  EXPECT_EQ(p.buf.type.open_file_marks, 0);
+
+  // A return to receive while the name is still open ends type mode.
+  h.ctrl('f');
+  h.type("AB");
+  drain();
+  f2_twice();
+  drain();
+  EXPECT_FALSE(in_type_mode());
+  EXPECT_FALSE(p.tx.file_pair_open);
 }
 
 TEST_F(TypeModeTest, APortCallsAnotherPortInsideItself) {
@@ -357,6 +393,87 @@ TEST_F(TypeModeTest, BreakModeTurnsIntoTypeModeWithoutTheSettleWait) {
   h.ctrl('e');
   drain();
   EXPECT_FALSE(in_type_mode());
+}
+
+// The senders run on a bare program thread: buffers and attribute sets,
+// the codes recorded.
+struct SenderRun {
+  std::function<void(Program&)> prepare;
+  std::function<void(Program&)> send;
+  Codes codes;
+  void run() {
+    Harness h(HarnessOptions{.entry = [this](Program& p) {
+      allocate_buffers(p);
+      init_type_texts(p.buf);
+      choose_attribute_sets(p.disp);
+      p.link.code = LineCode::Baudot;
+      p.codes.code_tap = [this](uint8_t c) { codes.push_back(c); };
+      prepare(p);
+      send(p);
+      p.codes.code_tap = nullptr;
+    }});
+    h.run_to_end();
+  }
+};
+
+void load_pix(Program& p, const std::string& text) {
+  std::memcpy(p.buf.pix.get(), text.data(), text.size());
+  p.buf.pix_length = static_cast<uint16_t>(text.size());
+  std::strcpy(p.pix.name, "TEST.PIX");
+}
+
+TEST(PixSending, WholeBufferStopsAtCtrlZAndBreaksPagesAtTilde) {
+  SenderRun r{[](Program& p) { load_pix(p, "Ab~C\r\nD\x1A" "EF"); },
+              [](Program& p) { send_pix_buffer(p, false); }};
+  r.run();
+  EXPECT_EQ(decode_baudot(r.codes), "AB\r" + std::string(10, '\n') + "C\r\nD");
+
+  SenderRun none{[](Program& p) {
+                   load_pix(p, "ABC");
+                   p.pix.name[0] = 0;  // no pix file loaded
+                 },
+                 [](Program& p) { send_pix_buffer(p, false); }};
+  none.run();
+  EXPECT_TRUE(none.codes.empty());
+}
+
+TEST(PixSending, FillSendsItsLinesBetweenFiveLineFeeds) {
+  SenderRun r{[](Program& p) {
+                load_pix(p, "L1\r\nL2\r\nL3\r\nL4\r\n");
+                p.pix.fill_start = 2;
+                p.pix.fill_end = 4;  // end line 3, plus one
+                p.pix.fill_offset = 4;
+              },
+              [](Program& p) { send_pix_buffer(p, true); }};
+  r.run();
+  EXPECT_EQ(decode_baudot(r.codes), "\r\n\n\n\n\nL2\r\nL3\r\n\r\n\n\n\n\n");
+}
+
+TEST(BlockSending, WalksTheRingAcrossItsEnd) {
+  int row_after = 0;
+  SenderRun r{[](Program& p) {
+                std::memcpy(p.buf.sent.data.get() + kXmitSentLast - 2, "AbC", 3);
+                std::memcpy(p.buf.sent.data.get(), "D\rE", 3);
+                p.tx.block = BlockChoice{1, kXmitSentLast - 2, 2};
+                p.buf.type.cursor_row = 8;
+              },
+              [&](Program& p) {
+                send_marked_block(p, 1);
+                row_after = p.buf.type.cursor_row;
+              }};
+  r.run();
+  EXPECT_EQ(decode_baudot(r.codes), "ABCD\r\rE");  // a CR without LF is doubled before E
+  EXPECT_EQ(row_after, 24);
+}
+
+TEST(BlockSending, BreaksLinesAfterColumn79) {
+  SenderRun r{[](Program& p) {
+                std::memset(p.buf.recv.data.get() + 100, 'x', 85);
+                p.tx.block = BlockChoice{2, 100, 184};
+              },
+              [](Program& p) { send_marked_block(p, 2); }};
+  r.run();
+  EXPECT_EQ(decode_baudot(r.codes), std::string(79, 'X') + "\r\n" + std::string(6, 'X'));
 }
 
 }  // namespace
