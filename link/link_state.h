@@ -5,17 +5,28 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
 
 namespace zt {
+
+struct Program;
 
 constexpr int kRingSize = 16384;
 
 enum class LineCode : uint8_t { Ascii = 0, Baudot = 1 };
 
+// The receive ring. The receive handler stores and advances the write
+// index (and the read index when the ring is full); the foreground takes
+// from the read index. Both hold `lock` for those few steps only, as the
+// driver would disable interrupts; the indices are atomic so that an empty
+// test (ring_has_data) needs no lock.
 struct ReceiveRing {
   std::array<uint8_t, kRingSize> data{};
   std::atomic<uint16_t> write_index{0};  // advanced by the receive handler
   std::atomic<uint16_t> read_index{0};   // advanced by the foreground
+  std::mutex lock;                       // held around a store or a take
 };
 
 struct LinkState {
@@ -30,6 +41,11 @@ struct LinkState {
   bool unmasked_at_start = false;  // this program unmasked the port's IRQ line
   bool handler_installed = false;
   bool vectors_taken = false;      // keyboard, Ctrl-Break, Ctrl-C, critical error
+  // The picture server's pass, which transmit_code runs between codes in
+  // place of the terminal pass while p.term.server_on; the server sets it
+  // when it starts. Empty: the terminal pass runs.
+  std::function<void(Program&)> server_pass;
+  std::string shown_problem;       // the line trouble shown on row 17 (empty: none)
 };
 
 }  // namespace zt

@@ -1,38 +1,257 @@
-// Temporary stand-in: the serial driver's owner replaces this file.
+// The serial driver proper: UART set-up through the registers of the port
+// in use, the BIOS serial initialisation, the receive interrupt handler and
+// its ring, reading received characters, sending one code at a time while
+// the terminal loop keeps running, the transmitter and Morse key lines,
+// the speed and code keys and the run-time change of port.
 #include "link/serial.h"
 
+#include <cstring>
+
+#include "console/screen.h"
 #include "frame/program.h"
+#include "frame/terminal.h"
+#include "link/codes.h"
+#include "link/dosio.h"
+#include "link/timers.h"
 
 namespace zt {
 
+namespace {
+
+// The speed key's steps.
+constexpr uint16_t kSpeeds[] = {45, 75, 110, 135, 300};
+
+// Line-control bytes of the codes.
+constexpr uint8_t kLcrBaudot = 0x04;  // 5 data bits, 1.5 stop bits
+constexpr uint8_t kLcrAscii8 = 0x07;  // 8 data bits, 2 stop bits
+constexpr uint8_t kLcrAscii7 = 0x06;  // 7 data bits, 2 stop bits
+
+// Modem control after set-up: OUT2 (the interrupt line), DTR and RTS off.
+constexpr uint8_t kMcrSetup = kMcrOut2;
+
+// The BIOS's divisors for the speed field (bits 7-5) of the INT 0x14
+// function 0 parameter byte: 110, 150, 300, 600, 1200, 2400, 4800, 9600.
+constexpr uint16_t kBiosDivisors[8] = {1047, 768, 384, 192, 96, 48, 24, 12};
+
+// Returns the UART of a port (1 COM1, 2 COM2, 3 COM3), or null when the
+// machine has none there.
+Uart8250* port_uart(Program& p, int port) {
+  if (port < 1 || port > 3) return nullptr;
+  return p.pf.com[port - 1];
+}
+
+Uart8250* uart(Program& p) { return port_uart(p, p.link.port); }
+
+// Empties the ring (both indices to 0).
+void empty_ring(ReceiveRing& r) {
+  std::lock_guard g(r.lock);
+  r.write_index.store(0);
+  r.read_index.store(0);
+}
+
+// The receive interrupt handler of a port. Runs in the thread that
+// delivered the byte (the host's reader, or the program's own thread in the
+// simulation); it only stores the byte and wakes the foreground.
+void receive_interrupt(Program& p, Uart8250& u) {
+  uint8_t iir = u.in(kUartIir);
+  if (iir & kIirRxData) ring_store(p, u.in(kUartRbr));
+  for (int i = 0; i < 3; ++i) u.in(kUartIir);
+  p.pf.machine.progress();
+  p.pf.machine.wake();
+}
+
+void flip_modem_bit(Program& p, uint8_t bit) {
+  Uart8250* u = uart(p);
+  if (!u) return;
+  u->out(kUartMcr, static_cast<uint8_t>(u->in(kUartMcr) ^ bit));
+}
+
+void take_port_vector(Program& p, int port) {
+  Uart8250* u = port_uart(p, port);
+  if (!u) return;
+  u->set_interrupt_handler([&p, u] { receive_interrupt(p, *u); });
+  p.link.handler_installed = true;
+}
+
+void unmask_port_line(Program& p, int port) {
+  Uart8250* u = port_uart(p, port);
+  if (!u) return;
+  p.link.unmasked_at_start = u->irq_masked();
+  if (p.link.unmasked_at_start) u->set_irq_masked(false);
+}
+
+// Masks the line again when this program unmasked it, and gives the vector
+// back.
+void release_port(Program& p, int port) {
+  Uart8250* u = port_uart(p, port);
+  if (u) {
+    if (p.link.unmasked_at_start) u->set_irq_masked(true);
+    u->set_interrupt_handler(nullptr);
+  }
+  p.link.unmasked_at_start = false;
+  p.link.handler_installed = false;
+}
+
+}  // namespace
+
+void ring_store(Program& p, uint8_t byte) {
+  ReceiveRing& r = p.link.ring;
+  std::lock_guard g(r.lock);
+  uint16_t w = r.write_index.load(std::memory_order_relaxed);
+  r.data[w] = byte;
+  w = static_cast<uint16_t>((w + 1) % kRingSize);
+  r.write_index.store(w);
+  uint16_t ri = r.read_index.load(std::memory_order_relaxed);
+  if (w == ri) r.read_index.store(static_cast<uint16_t>((ri + 1) % kRingSize));
+}
+
 uint16_t divisor_for(uint16_t speed) { return speed ? static_cast<uint16_t>(115200 / speed) : 2560; }
-void uart_setup(Program&) {}
-void bios_serial_init(Program&, int, uint8_t) {}
-void install_receive_handler(Program& p) { p.link.handler_installed = true; }
-void remove_receive_handler(Program& p) { p.link.handler_installed = false; }
+
+void uart_setup(Program& p) {
+  Uart8250* u = uart(p);
+  if (!u) return;
+  u->out(kUartLcr, kLcrDlab);
+  u->out(kUartRbr, static_cast<uint8_t>(p.link.divisor & 0xFF));
+  u->out(kUartIer, static_cast<uint8_t>(p.link.divisor >> 8));
+  u->out(kUartLcr, p.link.code == LineCode::Baudot ? kLcrBaudot : p.link.ascii_lcr);
+  u->out(kUartMcr, kMcrSetup);
+  u->out(kUartIer, kIerRxData);
+  u->in(kUartRbr);
+}
+
+void bios_serial_init(Program& p, int port, uint8_t params) {
+  Uart8250* u = port_uart(p, port);
+  if (!u) return;
+  uint16_t divisor = kBiosDivisors[params >> 5];
+  u->out(kUartLcr, kLcrDlab);
+  u->out(kUartIer, static_cast<uint8_t>(divisor >> 8));
+  u->out(kUartRbr, static_cast<uint8_t>(divisor & 0xFF));
+  u->out(kUartLcr, params & 0x1F);
+  u->out(kUartIer, 0);  // the BIOS leaves every interrupt off
+  // Function 0 returns the line and modem status.
+  u->in(kUartLsr);
+  u->in(kUartMsr);
+}
+
+void install_receive_handler(Program& p) {
+  take_port_vector(p, p.link.port);
+  unmask_port_line(p, p.link.port);
+}
+
+void remove_receive_handler(Program& p) { release_port(p, p.link.port); }
+
 uint8_t read_received(Program& p) {
   ReceiveRing& r = p.link.ring;
-  uint16_t ri = r.read_index.load();
-  if (ri == r.write_index.load()) return 0;
-  uint8_t b = r.data[ri];
-  r.read_index.store((ri + 1) % kRingSize);
+  uint8_t b;
+  {
+    std::lock_guard g(r.lock);
+    uint16_t ri = r.read_index.load(std::memory_order_relaxed);
+    if (ri == r.write_index.load()) return 0;
+    b = r.data[ri];
+    r.read_index.store(static_cast<uint16_t>((ri + 1) % kRingSize));
+  }
   p.pf.machine.progress();
+  p.link.current_code = b;
+  if (p.link.code == LineCode::Baudot) b = baudot_to_ascii(p, b);
   return b;
 }
+
 bool ring_has_data(const Program& p) { return p.link.ring.read_index.load() != p.link.ring.write_index.load(); }
-void transmit_code(Program&, uint8_t) {}
-void transmitter_on(Program&) {}
-void transmitter_off(Program&) {}
-void send_blanks(Program&) {}
-void flip_dtr(Program&) {}
-void step_speed(Program&) {}
-void toggle_code(Program&) {}
-void toggle_ascii_bits(Program&) {}
-void change_port(Program&, int) {}
-void serial_shutdown(Program&) {}
-bool printer_ready(Program&) { return false; }
-void print_char(Program&, uint8_t) {}
-void take_vectors(Program& p) { p.link.vectors_taken = true; }
-void give_back_vectors(Program& p) { p.link.vectors_taken = false; }
+
+void transmit_code(Program& p, uint8_t code) {
+  Uart8250* u = uart(p);
+  if (!u) return;
+  // While the code before is on the line, the host has a deadline for when
+  // it leaves: each pass below polls the keyboard, and that poll blocks in
+  // Machine::idle until a key, a received byte or the code's end.
+  while (!(u->in(kUartLsr) & kLsrTxEmpty)) {
+    if (p.term.server_on && p.link.server_pass) p.link.server_pass(p);
+    else terminal_pass(p);
+  }
+  u->out(kUartRbr, code);
+  p.pf.machine.progress();
+}
+
+void transmitter_on(Program& p) {
+  start_minute_timer(p, p.tim.id_timer, 9);
+  flip_modem_bit(p, kMcrRts);
+  empty_ring(p.link.ring);
+  if (Uart8250* u = uart(p)) u->in(kUartRbr);
+}
+
+void transmitter_off(Program& p) {
+  flip_modem_bit(p, kMcrRts);
+  empty_ring(p.link.ring);
+  if (Uart8250* u = uart(p)) u->in(kUartRbr);
+}
+
+void send_blanks(Program& p) {
+  for (int i = 0; i < 50; ++i) transmit_code(p, 0);
+}
+
+void flip_dtr(Program& p) { flip_modem_bit(p, kMcrDtr); }
+
+void step_speed(Program& p) {
+  uint16_t speed = p.cfg.working.speed;
+  uint16_t next = kSpeeds[0];
+  for (size_t i = 0; i + 1 < std::size(kSpeeds); ++i)
+    if (speed == kSpeeds[i]) next = kSpeeds[i + 1];
+  p.cfg.working.speed = next;
+  p.link.divisor = divisor_for(next);
+  uart_setup(p);
+}
+
+void toggle_code(Program& p) {
+  LinkState& l = p.link;
+  if (l.code == LineCode::Baudot) {
+    l.code = LineCode::Ascii;
+    std::strcpy(l.mode_name, l.ascii_lcr == kLcrAscii7 ? "ASCII7" : "ASCII8");
+    p.cfg.working.code = 2;
+  } else {
+    l.code = LineCode::Baudot;
+    std::strcpy(l.mode_name, "BAUDOT");
+    p.cfg.working.code = 1;
+  }
+  uart_setup(p);
+}
+
+void toggle_ascii_bits(Program& p) {
+  LinkState& l = p.link;
+  bool plain_receive = p.term.kbd_state == kKbdReceive && p.term.tx_state == kTxReceive;
+  if (l.code != LineCode::Ascii || !plain_receive) {
+    refusal_tone(p);
+    return;
+  }
+  // A moment in Baudot between the two ASCII formats.
+  l.code = LineCode::Baudot;
+  uart_setup(p);
+  settle_wait(p);
+  l.code = LineCode::Ascii;
+  if (l.ascii_lcr == kLcrAscii8) {
+    l.ascii_lcr = kLcrAscii7;
+    std::strcpy(l.mode_name, "ASCII7");
+  } else {
+    l.ascii_lcr = kLcrAscii8;
+    std::strcpy(l.mode_name, "ASCII8");
+  }
+  write_text(p, 16, 72, 0, 7, 0, 0, l.mode_name);
+  uart_setup(p);
+}
+
+void change_port(Program& p, int new_port) {
+  release_port(p, p.link.port);
+  bios_serial_init(p, new_port, 0x03);
+  settle_wait(p);
+  wait_dos_idle(p);
+  p.link.port = new_port;
+  uart_setup(p);
+  take_port_vector(p, new_port);
+  unmask_port_line(p, new_port);
+}
+
+void serial_shutdown(Program& p) {
+  bios_serial_init(p, p.link.port, 0xA3);  // 2,400 baud, 8 data bits, 1 stop bit
+  if (Uart8250* u = uart(p)) u->out(kUartMcr, 0);
+}
 
 }  // namespace zt

@@ -6,6 +6,7 @@
 // keys the transmitter (RTS) and the Morse line (DTR), and reaches the
 // printers. Also the keyboard, Ctrl-Break, Ctrl-C and critical-error hooks.
 #include <cstdint>
+#include <string>
 
 namespace zt {
 
@@ -23,6 +24,9 @@ void bios_serial_init(Program& p, int port, uint8_t params);
 // (remembering whether it was masked); removes it again.
 void install_receive_handler(Program& p);
 void remove_receive_handler(Program& p);
+// The receive handler's store: the byte at the ring's write index, the
+// index advanced, and the oldest byte dropped when the ring is full.
+void ring_store(Program& p, uint8_t byte);
 // Returns the next received character (Baudot translated), or 0 when the
 // ring is empty (or the code gave nothing).
 uint8_t read_received(Program& p);
@@ -51,5 +55,13 @@ void print_char(Program& p, uint8_t ch);
 // The keyboard, Ctrl-Break, Ctrl-C and critical-error vectors.
 void take_vectors(Program& p);
 void give_back_vectors(Program& p);
+
+// Returns what the far end of the port in use reports wrong with the line
+// (a device lost, and so on), or an empty string while it works.
+std::string line_problem(Program& p);
+// Shows a change of line_problem() on row 17 in the notice set (upper
+// case), and blanks the row once the line works again. Cheap when nothing
+// changed: meant to run from the clock update.
+void show_line_problem(Program& p);
 
 }  // namespace zt

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "frame/startup.h"
+#include "link/serial.h"
 #include "platform/cp437.h"
 #include "platform/sim/sim_shell.h"
 
@@ -36,7 +37,7 @@ namespace {
 struct Harness::Parts {
   Parts(Harness& h, SimMachine& m, VideoAdapter& v, HeadlessUi& ui, SimTones& tones, const std::string& dir)
       : clock(m), keyboard(m), speaker(&tones), dos("C:\\", {{'C', dir}}), shell([&h] { if (h.on_shell) h.on_shell(); }),
-        com1(0x3F8), com2(0x2F8), com3(0x3E8),
+        com1(0x3F8), com2(0x2F8), com3(0x3E8), line1(m, com1), line2(m, com2), line3(m, com3),
         platform{m, clock, v, keyboard, speaker, dos, printers, shell, ui, {&com1, &com2, &com3}} {}
   BiosClock clock;
   BiosKeyboard keyboard;
@@ -45,6 +46,7 @@ struct Harness::Parts {
   Printers printers;
   SimShell shell;
   Uart8250 com1, com2, com3;
+  SimSerial line1, line2, line3;  // the far ends of COM1..COM3
   Platform platform;
 };
 
@@ -149,19 +151,26 @@ void Harness::receive(const std::string& bytes, int64_t spacing_us) {
   int64_t t = m_machine->now_us();
   for (unsigned char b : bytes) {
     m_machine->at(t, [this, b] {
-      // What the receive interrupt does: store and advance, dropping the
-      // oldest byte when full.
-      ReceiveRing& r = m_program->link.ring;
-      uint16_t w = r.write_index.load();
-      r.data[w] = b;
-      w = (w + 1) % kRingSize;
-      r.write_index.store(w);
-      if (w == r.read_index.load()) r.read_index.store((w + 1) % kRingSize);
+      ring_store(*m_program, b);
       m_machine->progress();
     });
     t += spacing_us;
   }
   settle();
+}
+
+void Harness::receive_line(const std::string& bytes, int64_t spacing_us) {
+  int64_t end = serial().inject_text(m_machine->now_us(), bytes, spacing_us);
+  int64_t left = end - m_machine->now_us();
+  run_us(left > 0 ? left : 0);
+  settle();
+}
+
+SimSerial& Harness::serial(int port) {
+  if (port == 0) port = m_program->link.port;
+  if (port == 1) return m_parts->line1;
+  if (port == 3) return m_parts->line3;
+  return m_parts->line2;
 }
 
 std::string Harness::row_bytes(int r) const {

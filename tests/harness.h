@@ -12,6 +12,7 @@
 #include "frame/program.h"
 #include "platform/sim/headless_ui.h"
 #include "platform/sim/sim_machine.h"
+#include "platform/sim/sim_serial.h"
 #include "platform/sim/sim_tones.h"
 
 namespace zt {
@@ -62,9 +63,22 @@ class Harness {
   void ext(uint8_t scan) { press(static_cast<uint16_t>(scan) << 8); }
   void ctrl(char letter);  // Ctrl-A..Ctrl-Z
 
-  // Hands raw received bytes to the serial line as the receive interrupt
-  // would, spaced by the given time (0: all at once).
+  // Hands raw received bytes to the receive ring as the receive interrupt
+  // stores them, spaced by the given time (0: all at once), whatever the
+  // UART's line format.
   void receive(const std::string& bytes, int64_t spacing_us = 0);
+  // Hands bytes to the UART of the port in use from the far end of the
+  // line, one character time apart at the line's speed (or spacing_us
+  // apart), as the terminal unit sends them: the UART keeps the bits its
+  // line format carries and the program's receive interrupt takes them.
+  // Returns when the last has arrived and the program has settled.
+  void receive_line(const std::string& bytes, int64_t spacing_us = 0);
+
+  // The far end of a serial line (1 COM1, 2 COM2, 3 COM3; 0 the port in
+  // use): the transmitted codes with their virtual times, RTS and DTR, the
+  // modem-control and line changes; received codes injected at chosen
+  // times; the echo, clear-to-send and lost-device settings.
+  SimSerial& serial(int port = 0);
 
   // Screen: a row as UTF-8 (80 characters), its raw CP437 bytes, one cell.
   std::string row(int r) const;
