@@ -1,293 +1,32 @@
+// The terminal loop's pass and its two key tables: characters and
+// extended keys, each with its condition.
 #include "frame/terminal.h"
 
-#include <cstring>
-
-#include "console/input.h"
-#include "console/screen.h"
 #include "files/autosave.h"
 #include "frame/help.h"
 #include "frame/program.h"
-#include "frame/receive.h"
-#include "frame/startup.h"
 #include "frame/status.h"
+#include "frame/startup.h"
+#include "frame/terminal_actions.h"
 #include "frame/typing.h"
-#include "link/codes.h"
 #include "link/cwid.h"
 #include "link/dosio.h"
 #include "link/serial.h"
 #include "link/timers.h"
 #include "platform/keyboard.h"
-#include "transmit/typemode.h"
-#include "view/editview.h"
 
 namespace zt {
 
 namespace {
 
+using namespace term_keys;
+
 // Characters the pass acts on.
 constexpr uint8_t kCtrlA = 0x01, kCtrlB = 0x02, kCtrlD = 0x04, kCtrlE = 0x05, kCtrlF = 0x06,
                   kCtrlG = 0x07, kBackspace = 0x08, kTab = 0x09, kCtrlJ = 0x0A, kEnter = 0x0D,
-                  kCtrlO = 0x0F, kCtrlR = 0x12, kCtrlT = 0x14, kCtrlU = 0x15, kCtrlV = 0x16,
+                  kCtrlO = 0x0F, kCtrlR = 0x12, kCtrlT = 0x14, kCtrlV = 0x16,
                   kCtrlY = 0x19, kCtrlP = 0x1C,  // Ctrl-P as the keyboard filter hands it on
                   kCtrlCaret = 0x1E, kEscape = 0x1B;
-
-const char* const kAutoSaveNotice =
-    " ╠═════╣   ALREADY IN ═══ AUTO SAVE MODE ═══ PRESS ANY KEY TO CONTINUE  ╠═════╣ ";
-const char* const kClearMenu =
-    "CLEAR BUFFERS - PRESS:  R FOR RECV    T FOR TYPE    P FOR PIX  **  <ESC> TO EXIT";
-const char* const kExitQuestion =
-    "   PRESS  <CTRL> U  KEYS TO ABORT  ----  ANY OTHER TO RETURN TO PROGRAM   ";
-
-// The refusal: tone, and the keys typed ahead are discarded.
-void refuse(Program& p) {
-  refusal_tone(p);
-  flush_keys(p);
-}
-
-bool receive_only(const Program& p) { return p.term.kbd_state == kKbdReceive; }
-bool sending_pix(const Program& p) { return p.term.tx_state == kTxPix || p.term.tx_state == kTxFill; }
-bool not_busy(const Program& p) { return p.term.kbd_state != kKbdFull && !sending_pix(p); }
-bool type_only(const Program& p) { return p.term.kbd_state == kKbdType && p.term.tx_state == kTxType; }
-
-// Row 25 alarm bar: bright white on red on colour screens, black on light
-// grey on monochrome ones.
-void alarm_bar(Program& p, int col, const char* text) {
-  if (p.disp.colour) write_text(p, 25, col, 7, 4, 1, 0, text);
-  else write_text(p, 25, col, 0, 7, 0, 0, text);
-}
-
-void autosave_notice(Program& p) { row17_notice(p, cp(kAutoSaveNotice), 7, 4, 1, true); }
-
-// Waits for a key, keeping the clock and reception going.
-KeyPress wait_key(Program& p) {
-  for (;;) {
-    clock_update(p);
-    terminal_receive_step(p);
-    if (key_waiting(p)) return read_key(p);
-  }
-}
-
-int shift_state_now(Program& p) {
-  uint16_t s = p.pf.keyboard.extended_shift_state();
-  if (s & (kShiftRight | kShiftLeft)) return kShiftShift;
-  if (s & kShiftCtrl) return kShiftCtrlKey;
-  if (s & kShiftAlt) return kShiftAltKey;
-  return kShiftNone;
-}
-
-void follow_shift_state(Program& p) {
-  int shift = shift_state_now(p);
-  if (shift == p.term.last_shift || p.term.id_request_showing) return;
-  p.term.last_shift = shift;
-  if (p.term.kbd_state == kKbdFull) {
-    fill_cells(p, 25, 1, 80, 0, 7, 0, 0, ' ');
-    return;
-  }
-  // Without the Shift key-line setting, holding Shift leaves row 25 alone.
-  if (shift == kShiftShift && p.cfg.working.shift_line != 1) return;
-  draw_key_line(p, shift);
-}
-
-// Empties a text that the typing keys edit (the break buffer).
-void empty_text(TypeText& t) {
-  std::memset(t.text, 0, static_cast<size_t>(t.capacity));
-  for (int i = 0; i < t.table_entries; ++i) t.line_start[i] = t.line_words[i] = t.line_end_col[i] = 0;
-  t.count = 0;
-  t.line = 1;
-  t.column = 1;
-  t.pending_words = t.pending_lines = 0;
-  t.end_mark = false;
-  t.open_file_marks = 0;
-}
-
-// Back to receive after type or break mode.
-void back_to_receive(Program& p) {
-  p.term.kbd_state = kKbdReceive;
-  p.term.tx_state = kTxReceive;
-  p.term.return_request = false;
-  p.term.return_presses = 0;
-}
-
-// Type mode from receive or from break mode (the transmitter then is still
-// keyed).
-void type_mode_session(Program& p, bool keyed) {
-  if (!keyed) transmitter_on(p);
-  p.term.kbd_state = kKbdType;
-  p.term.tx_state = kTxType;
-  p.term.return_request = false;
-  type_mode(p);
-  transmitter_off(p);
-  back_to_receive(p);
-  p.term.type_follows = false;
-  show_receive_state(p);
-}
-
-void ctrl_t(Program& p) {
-  if (p.term.kbd_state == kKbdFull || (p.term.tx_state != kTxReceive && p.term.tx_state != kTxBreak)) {
-    refuse(p);
-    return;
-  }
-  if (p.term.tx_state == kTxBreak) {
-    p.term.type_follows = true;
-    return;
-  }
-  type_mode_session(p, false);
-}
-
-void break_mode(Program& p) {
-  if (!receive_only(p)) {
-    refuse(p);
-    return;
-  }
-  Buffers& b = p.buf;
-  p.term.kbd_state = kKbdType;
-  p.term.tx_state = kTxBreak;
-  p.term.type_follows = false;
-  empty_text(b.brk);
-  b.entry.text = &b.brk;
-  type_window(p, 0);
-  draw_type_status(p);
-  clear_type_window(p);
-
-  transmitter_on(p);
-  type_mode(p);
-
-  b.entry.text = &b.type;
-  type_window(p, 1);
-  if (p.term.type_follows) {
-    type_mode_session(p, true);
-    return;
-  }
-  back_to_receive(p);
-  show_receive_state(p);
-  transmitter_off(p);
-}
-
-// Ctrl-R and F2: letters shift in receive, the return to receive during a
-// transmission (twice in a row, three times while pix or fill is sent).
-void return_key(Program& p) {
-  TermState& t = p.term;
-  if (t.kbd_state == kKbdReceive) p.codes.rx_figures = false;
-  if (t.kbd_state == kKbdType && !t.return_request) {
-    ++t.return_presses;
-    if (t.return_presses > (sending_pix(p) ? 2 : 1)) {
-      t.return_request = true;
-      t.return_presses = 0;
-    }
-  }
-  refusal_tone(p);  // the acknowledgement
-}
-
-void printer_echo_key(Program& p) {
-  if (p.term.kbd_state == kKbdFull) {
-    refuse(p);
-    return;
-  }
-  if (p.term.printer_echo) {
-    p.term.printer_echo = false;
-    if (printer_ready(p)) {
-      print_char(p, '\r');
-      print_char(p, '\n');
-    }
-  } else {
-    p.term.printer_echo = true;  // the clock update tests the printer
-  }
-}
-
-void exit_confirmation(Program& p) {
-  if (!receive_only(p)) {
-    refuse(p);
-    return;
-  }
-  fill_cells(p, 25, 1, 80, 0, 7, 0, 0, ' ');
-  alarm_bar(p, 4, kExitQuestion);
-  chime(p);
-  KeyPress k = wait_key(p);
-  if (k.is_char(kCtrlU)) exit_procedure(p);
-  draw_function_key_line(p);
-}
-
-void clear_buffers_menu(Program& p) {
-  alarm_bar(p, 1, kClearMenu);
-  high_tone(p);
-  for (;;) {
-    KeyPress k = wait_key(p);
-    if (k.extended) continue;
-    switch (k.ch) {
-      case kEscape:
-        draw_function_key_line(p);
-        return;
-      case 'R':
-      case 'r':
-        clear_receive_window(p);
-        draw_function_key_line(p);
-        clear_recv_buffer(p.buf);
-        // The block marks of block mode are cleared here too once block
-        // mode keeps them.
-        p.codes.rx_figures = false;
-        p.term.return_request = false;
-        p.rx.column = 1;
-        show_received_count(p);
-        return;
-      case 'T':
-      case 't':
-        clear_type_window(p);
-        draw_function_key_line(p);
-        clear_type_buffer(p);
-        show_type_fields(p);
-        return;
-      case 'P':
-      case 'p':
-        if (!p.pix.name[0]) {
-          refusal_tone(p);
-        } else {
-          p.buf.pix_length = 0;
-          std::memset(p.pix.name, 0, sizeof p.pix.name);
-          std::memset(p.pix.load_name, 0, sizeof p.pix.load_name);
-          draw_title_line(p);
-        }
-        return;
-      default:
-        break;
-    }
-  }
-}
-
-void picture_server_key(Program& p) {
-  TermState& t = p.term;
-  if (p.files.autosave_open) {
-    autosave_notice(p);
-    return;
-  }
-  if (!receive_only(p) || t.server_on) {
-    flush_keys(p);
-    return;
-  }
-  refusal_tone(p);
-  if (++t.server_presses < 3) return;
-  t.server_presses = 0;
-  run_picture_server(p);
-  t.server_on = false;
-  p.buf.entry.text->cursor_row = 24;
-  set_cursor(p, p.buf.entry.text->cursor_row, p.buf.entry.text->column);
-}
-
-void edit_view_key(Program& p) {
-  int saved = p.term.kbd_state;
-  p.term.kbd_state = kKbdFull;
-  edit_view_menu(p);
-  p.term.kbd_state = saved;
-  p.buf.entry.text->cursor_row = 24;
-}
-
-void redraw_key(Program& p) {
-  if (!receive_only(p) || p.buf.recv.wrapped) {
-    refuse(p);
-    return;
-  }
-  draw_type_status(p);
-  redraw_receive_window(p);
-}
 
 void call_list_key(Program& p, void (*action)(Program&)) {
   if (p.term.kbd_state == kKbdFull || p.in.line_input_active) {
@@ -297,7 +36,9 @@ void call_list_key(Program& p, void (*action)(Program&)) {
   action(p);
 }
 
-// Keys whose modes are not built yet: their conditions, then the refusal.
+// Keys whose modes are not built yet: whether their condition holds or
+// not, the operator gets the refusal for now. The condition stays written
+// at each call for the mode that comes.
 void not_yet(Program& p, bool allowed) {
   (void)allowed;
   refuse(p);
