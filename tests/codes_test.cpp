@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/codes.h"
+#include "platform/keyboard.h"
 #include "tests/harness.h"
 
 namespace zt {
@@ -130,6 +131,32 @@ TEST_F(CodesTest, AsciiPassesSevenBitsAndDropsControls) {
   EXPECT_EQ(send("\r\n\a"), (Codes{'\r', '\n', '\a'}));
   EXPECT_EQ(send(std::string("\0\x1a\x01\x1b\t", 5)), Codes{});
   EXPECT_EQ(send("\xE1"), Codes{'a'});
+}
+
+}  // namespace
+}  // namespace zt
+
+namespace zt {
+namespace {
+
+// Through the serial driver: typed text in type mode reaches the line as
+// the codes of the examples, after the opening newline sequence.
+TEST(CodesOnTheLine, TypedTextGoesOutWithItsShifts) {
+  Harness h;
+  h.serial().clear_records();
+  h.ctrl('t');
+  h.run_seconds(2);
+  h.type("A1 B ");
+  h.run_seconds(3);
+  std::vector<uint8_t> codes = h.serial().sent_codes();
+  const std::vector<uint8_t> expected = {0x08, 0x08, 0x02, 0x1F, 0x03, 0x1B, 0x17, 0x04, 0x1F, 0x19, 0x04};
+  ASSERT_GE(codes.size(), expected.size());
+  EXPECT_EQ(std::vector<uint8_t>(codes.begin(), codes.begin() + static_cast<long>(expected.size())), expected);
+  h.ext(scan::kF2);
+  h.run_ticks(4);
+  h.ext(scan::kF2);
+  h.run_seconds(3);
+  EXPECT_EQ(h.program().term.tx_state, kTxReceive);
 }
 
 }  // namespace
