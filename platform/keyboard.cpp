@@ -13,9 +13,13 @@ bool BiosKeyboard::press(uint16_t word) {
       else if (ch >= 'A' && ch <= 'Z') word = (word & 0xFF00) | (ch + 32);
     }
     int next = (m_tail + 1) % kBufferWords;
-    if (next == m_head) return false;
-    m_buffer[m_tail] = word;
-    m_tail = next;
+    if (next == m_head || !m_backlog.empty()) {
+      if (m_backlog.size() >= kBacklog) return false;
+      m_backlog.push_back(word);
+    } else {
+      m_buffer[m_tail] = word;
+      m_tail = next;
+    }
   }
   m_machine.progress();
   m_machine.wake();
@@ -43,6 +47,7 @@ uint16_t BiosKeyboard::read() {
       if (m_head != m_tail) {
         uint16_t w = m_buffer[m_head];
         m_head = (m_head + 1) % kBufferWords;
+        refill();
         m_machine.progress();
         return w;
       }
@@ -63,6 +68,17 @@ bool BiosKeyboard::stuff(uint16_t word) {
 void BiosKeyboard::flush() {
   std::lock_guard<std::mutex> g(m_lock);
   m_head = m_tail = 0;
+  m_backlog.clear();
+}
+
+void BiosKeyboard::refill() {
+  while (!m_backlog.empty()) {
+    int next = (m_tail + 1) % kBufferWords;
+    if (next == m_head) return;
+    m_buffer[m_tail] = m_backlog.front();
+    m_backlog.pop_front();
+    m_tail = next;
+  }
 }
 
 int BiosKeyboard::pending() const {

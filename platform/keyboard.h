@@ -5,6 +5,7 @@
 // INT 0x16 function 0x12. The front end presses keys into it as a keyboard
 // controller would; the program reads them through the BIOS and DOS calls.
 #include <cstdint>
+#include <deque>
 #include <mutex>
 
 #include "platform/machine.h"
@@ -29,8 +30,15 @@ class BiosKeyboard {
 
   // A key pressed on the keyboard, as the BIOS would store it with Caps Lock
   // off. With Caps Lock on, letters change case (Shift then gives lower
-  // case). Returns false when the buffer is full (the BIOS beeps). Thread-safe.
+  // case). Thread-safe. Returns false when the key is lost.
+  //
+  // A PC's 15-key buffer overflows (the BIOS beeps) only when the operator
+  // types faster than the program reads, which a terminal's paste does at
+  // once: keys beyond the buffer wait in a host-side queue of kBacklog
+  // keys and move into the buffer as it empties. The flush discards them
+  // with the rest.
   bool press(uint16_t word);
+  static constexpr size_t kBacklog = 4096;
 
   // INT 0x16 function 0x01/0x11: returns whether a key waits, and it in *key
   // without removing it. Finding none is a poll that found nothing.
@@ -59,6 +67,9 @@ class BiosKeyboard {
   mutable std::mutex m_lock;
   uint16_t m_buffer[kBufferWords]{};
   int m_head = 0, m_tail = 0;
+  std::deque<uint16_t> m_backlog;
+  // Moves waiting keys from the backlog into the buffer (lock held).
+  void refill();
   uint8_t m_flags = 0;
 };
 

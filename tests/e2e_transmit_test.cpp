@@ -1,0 +1,93 @@
+// Keyboard transmission end to end: two programs on one air channel, one
+// operator typing in type mode; the companion station hearing a message port.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/tmux_session.h"
+
+namespace zt {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char tmpl[] = "/tmp/zephtron-e2e-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+std::string program(const std::string& dir, const std::string& options) {
+  return std::string(ZEPHTRON_BINARY) + " --config /dev/null --dir " + dir + " " + options;
+}
+
+class TransmitEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  }
+};
+
+TEST_F(TransmitEndToEnd, TypedMessageReachesTheOtherStationExactly) {
+  TempDir a, b;
+  TmuxSession t;
+  std::string channel = "air:qso" + std::to_string(getpid());
+  t.start("a", program(a.path, "--call N0AAA --com2 " + channel));
+  t.start("b", program(b.path, "--call N0BBB --com2 " + channel));
+  ASSERT_TRUE(t.wait_for("a", "RECV BUFF"));
+  ASSERT_TRUE(t.wait_for("b", "RECV BUFF"));
+  t.keys("a", "C-t");
+  ASSERT_TRUE(t.wait_for("a", "TRANSMIT  TYPE  MODE"));
+  t.literal("a", "n0bbb de n0aaa hello 599 ok? ");
+  t.keys("a", "Enter");
+  t.keys("a", "C-e");
+  // Type mode ends after the end mark; the text went out in capitals.
+  ASSERT_TRUE(t.wait_for("a", "RECEIVE MODE", 30)) << t.screen("a");
+  EXPECT_TRUE(t.wait_for("b", "N0BBB DE N0AAA HELLO 599 OK?", 5));
+  // The receive buffer holds it: newline, the text and its line end.
+  std::string row16 = t.row("b", 16);
+  EXPECT_NE(row16.find("RECV BUFF:"), std::string::npos);
+  int count = std::stoi(row16.substr(row16.find("RECV BUFF:") + 10, 7));
+  EXPECT_GE(count, static_cast<int>(std::string("N0BBB DE N0AAA HELLO 599 OK? ").size()));
+}
+
+TEST_F(TransmitEndToEnd, CompanionStationHearsAMessagePort) {
+  TempDir a;
+  // MSG-PORT.DAT with port 3 holding a canned line.
+  std::string ports(10260, ' ');
+  for (int i = 0; i < 10; ++i) ports[i * 1026] = ports[i * 1026 + 1] = 0;
+  std::string text = "QRZ? DE N0AAA K\r\n";
+  ports[3 * 1026] = static_cast<char>(text.size());
+  ports.replace(3 * 1026 + 2, text.size(), text);
+  std::ofstream(a.path + "/MSG-PORT.DAT", std::ios::binary) << ports;
+
+  TmuxSession t;
+  std::string channel = "port" + std::to_string(getpid());
+  std::string heard = a.path + "/heard.txt";
+  std::string air = std::string(ZEPHTRON_TOOLS_DIR) + "/airstation --channel " + channel +
+                    " --baud 75 --code baudot --listen-only --timeout 40 > " + heard;
+  t.start("air", air);
+  t.start("a", program(a.path, "--call N0AAA --com2 air:" + channel));
+  ASSERT_TRUE(t.wait_for("a", "RECV BUFF"));
+  t.keys("a", "C-t");
+  ASSERT_TRUE(t.wait_for("a", "TRANSMIT  TYPE  MODE"));
+  t.keys("a", "M-3");
+  t.keys("a", "C-e");
+  ASSERT_TRUE(t.wait_for("a", "RECEIVE MODE", 30));
+  bool found = false;
+  for (int i = 0; i < 50 && !found; ++i) {
+    std::ifstream in(heard);
+    std::string s((std::istreambuf_iterator<char>(in)), {});
+    found = s.find("QRZ? DE N0AAA K") != std::string::npos;
+    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(found);
+}
+
+}  // namespace
+}  // namespace zt
