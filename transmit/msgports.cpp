@@ -76,14 +76,13 @@ void open_port_text(Program& p, int n) {
   p.buf.entry = TextEntry{&t, kEditTop, kEditBottom, kEditStatusRow};
 }
 
-// Returns true when the next key is Esc, which it then takes. The edit loop
-// ends on it; every other key is left to the terminal loop's pass.
-bool esc_next(Program& p) {
-  if (!key_waiting(p)) return false;
-  uint16_t w = 0;
-  if (!p.pf.keyboard.status(&w) || (w & 0xFF) != kEsc) return false;
-  read_key(p);
-  return true;
+// One pass of the terminal loop; returns true when the key it read was Esc
+// (the pass leaves the key it read in the terminal state).
+bool pass_took_esc(Program& p) {
+  p.term.key = 0;
+  p.term.extended = false;
+  terminal_pass(p);
+  return !p.term.extended && p.term.key == kEsc;
 }
 
 // Asks whether to save; returns true for Y or y, false for N, n or Esc.
@@ -223,8 +222,7 @@ void message_port_editor(Program& p, int n) {
   for (;;) {
     clock_update(p);
     terminal_receive_step(p);
-    if (esc_next(p)) break;
-    terminal_pass(p);
+    if (pass_took_esc(p)) break;
   }
 
   port.set_length(static_cast<uint16_t>(t.count));
