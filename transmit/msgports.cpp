@@ -124,8 +124,11 @@ void draw_port_char(Program& p, uint8_t b) {
   const TextEntry& e = p.buf.entry;
   const int row = t.cursor_row;
   auto scroll = [&] { scroll_area(p, 1, e.window_top, 1, e.window_bottom, 80, 1, p.disp.type.byte()); };
-  // The byte's offset is the count (the caller counts it after drawing);
-  // the next line starts after it.
+  // The byte's offset is the count (the caller counts it after drawing).
+  // Each new line's start is recorded as the offset after its line end
+  // (after the LF of a CR LF pair): recording the line end's own offset, or
+  // nothing at a CR, would leave the line tables pointing at the wrong
+  // places, and Backspace and Ctrl-Y redraw and cut lines by them.
   auto new_line = [&] {
     set_entry(t.line_end_col, t, t.line, t.column);
     ++t.line;
