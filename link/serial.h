@@ -59,9 +59,9 @@ void give_back_vectors(Program& p);
 // Returns what the far end of the port in use reports wrong with the line
 // (a device lost, and so on), or an empty string while it works.
 std::string line_problem(Program& p);
-// Shows a change of line_problem() on row 17 in the notice set (upper
-// case), and blanks the row once the line works again. Cheap when nothing
-// changed: meant to run from the clock update.
+// Shows a change of line_problem() on row 17 in the notice set, and
+// blanks the row once the line works again. Cheap when nothing changed:
+// meant to run from the clock update.
 void show_line_problem(Program& p);
 
 }  // namespace zt

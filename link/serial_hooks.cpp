@@ -94,9 +94,8 @@ void show_line_problem(Program& p) {
     if (was_shown) fill_cells(p, 17, 1, 80, 7, 0, 0, 0, ' ');
     return;
   }
+  // The host's own words, as they are: a device path is case-sensitive.
   std::string text = " " + now;
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   text.resize(80, ' ');
   write_text(p, 17, 1, p.disp.notice, text.c_str());
 }
