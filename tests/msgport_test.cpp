@@ -143,6 +143,23 @@ TEST(MessagePortEditor, TypingEditsThePortInPlace) {
   EXPECT_EQ(s.port_text(4), "AB\r\nCDE");
 }
 
+TEST(MessagePortEditor, CtrlYCutsTheDrawnPortByItsLineTables) {
+  Station s;
+  s.set_port(6, "CQ CQ\r\nDE SAMPLE\r\nK");
+  s.open_port(6);
+  s.h.ctrl('y');
+  s.h.run_ticks(8);
+  EXPECT_EQ(s.h.row(8), s.row_end(8, "DE SAMPLE"));
+  EXPECT_EQ(s.h.row(7), s.row_end(7, "CQ CQ", '<'));
+  EXPECT_EQ(s.status_fields(), "    16| 2|10");
+  s.h.ctrl('y');
+  s.h.run_ticks(8);
+  EXPECT_EQ(s.h.row(8), s.row_end(8, "CQ CQ"));
+  s.key(kEsc);
+  s.text("N");
+  EXPECT_EQ(s.port_text(6), "CQ CQ");
+}
+
 TEST(MessagePortEditor, EditedPortIsSavedAndReadsBackByteForByte) {
   Station s;
   std::string before = s.h.file("MSG-PORT.DAT");
