@@ -160,6 +160,17 @@ TEST(MessagePortEditor, CtrlYCutsTheDrawnPortByItsLineTables) {
   EXPECT_EQ(s.port_text(6), "CQ CQ");
 }
 
+TEST(MessagePortEditor, BackspaceRedrawsTheTopRowOfADrawnPortFromItsTables) {
+  Station s;
+  s.set_port(6, "L1\r\nL2\r\nL3\r\nL4\r\nL5\r\nL6\r\nL7\r\n");
+  s.open_port(6);
+  EXPECT_EQ(s.h.row(3), s.row_end(3, "L3", '<'));
+  s.key(kBackspace);  // joins line 8 to line 7: line 2 comes into view
+  EXPECT_EQ(s.h.row(3), s.row_end(3, "L2", '<'));
+  EXPECT_EQ(s.h.row(8), s.row_end(8, "L7"));
+  EXPECT_EQ(s.status_fields(), "    26| 7| 3");
+}
+
 TEST(MessagePortEditor, EditedPortIsSavedAndReadsBackByteForByte) {
   Station s;
   std::string before = s.h.file("MSG-PORT.DAT");
