@@ -55,18 +55,6 @@ int shift_state_now(Program& p) {
   return kShiftNone;
 }
 
-// Empties a text that the typing keys edit (the break buffer).
-void empty_text(TypeText& t) {
-  std::memset(t.text, 0, static_cast<size_t>(t.capacity));
-  for (int i = 0; i < t.table_entries; ++i) t.line_start[i] = t.line_words[i] = t.line_end_col[i] = 0;
-  t.count = 0;
-  t.line = 1;
-  t.column = 1;
-  t.pending_words = t.pending_lines = 0;
-  t.end_mark = false;
-  t.open_file_marks = 0;
-}
-
 // Back to receive after type or break mode.
 void back_to_receive(Program& p) {
   p.term.kbd_state = kKbdReceive;
@@ -138,7 +126,7 @@ void break_mode(Program& p) {
   p.term.kbd_state = kKbdType;
   p.term.tx_state = kTxBreak;
   p.term.type_follows = false;
-  empty_text(b.brk);
+  reset_type_text(b.brk);
   b.entry.text = &b.brk;
   type_window(p, 0);
   draw_type_status(p);
