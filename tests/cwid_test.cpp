@@ -37,13 +37,56 @@ TEST(CwTable, IsBuiltFromTheStationsCallSign) {
   EXPECT_EQ(none.program().cw.table, Table{100});
 }
 
-// A whole program in type mode whose codes are recorded with their times.
+// Returns the times of the DTR flips that keying the table gives, in ticks
+// from the first key-down.
+std::vector<int> expected_flips(const Table& table) {
+  std::vector<int> flips;
+  int t = 0;
+  for (uint8_t b : table) {
+    if (b == kCwEnd) break;
+    if (b == kCwDot || b == kCwDash) {
+      flips.push_back(t += 2);
+      flips.push_back(t += b == kCwDot ? 2 : 6);
+    } else {
+      t += 4;
+    }
+  }
+  for (int& f : flips) f -= 2;
+  return flips;
+}
+
+// A whole program whose serial line records the codes and the modem lines.
 class CwIdTest : public ::testing::Test {
  protected:
-  CwIdTest() : p(h.program()) {
-    p.codes.code_tap = [this](uint8_t c) { times.push_back(p.pf.machine.now_us()); (void)c; };
+  CwIdTest() : p(h.program()) {}
+
+  // The codes' times since the start.
+  std::vector<int64_t> code_times() {
+    std::vector<int64_t> t;
+    for (const SimSerial::Sent& s : h.serial().sent()) t.push_back(s.at_us);
+    return t;
   }
-  ~CwIdTest() override { p.codes.code_tap = nullptr; }
+  // The times at which DTR changed.
+  std::vector<int64_t> dtr_flips() {
+    std::vector<int64_t> t;
+    uint8_t last = 0;
+    for (const SimSerial::ModemChange& m : h.serial().modem_changes()) {
+      if ((m.mcr ^ last) & kMcrDtr) t.push_back(m.at_us);
+      last = m.mcr;
+    }
+    return t;
+  }
+  // Checks the flips against the table for SAMPLE, tick by tick.
+  void expect_keyed_table(const std::vector<int64_t>& flips) {
+    std::vector<int> want = expected_flips(cw_table_for("SAMPLE"));
+    ASSERT_EQ(flips.size(), want.size());
+    EXPECT_EQ(want.back(), 106);  // 108 ticks from the first key-up gap
+    for (size_t i = 0; i < flips.size(); ++i) {
+      double ticks = static_cast<double>(flips[i] - flips[0]) / kTickUs;
+      EXPECT_NEAR(ticks, want[i], 0.01) << "flip " << i;
+    }
+    EXPECT_EQ(h.serial().modem_changes().back().mcr & kMcrDtr, 0);  // key up after
+  }
 
   void set_port(int n, const std::string& text) {
     PortRecord& r = p.buf.ports[n];
@@ -61,7 +104,6 @@ class CwIdTest : public ::testing::Test {
       "  *****************************  SENDING  CW ID  *****************************  ";
   Harness h;
   Program& p;
-  std::vector<int64_t> times;
 };
 
 TEST_F(CwIdTest, NineMinutesIntoATransmissionItComesOnceBetweenTwoCharacters) {
@@ -71,7 +113,7 @@ TEST_F(CwIdTest, NineMinutesIntoATransmissionItComesOnceBetweenTwoCharacters) {
   h.ctrl('t');
   int64_t start = h.now();
   h.run_seconds(9 * 60 - 20);
-  size_t before = times.size();
+  size_t before = code_times().size();
   h.ext(scan::kAlt1 + 6);  // port 7 goes out across the nine-minute mark
   bool seen = false;
   for (int i = 0; i < 300 && !seen; ++i) {
@@ -82,19 +124,28 @@ TEST_F(CwIdTest, NineMinutesIntoATransmissionItComesOnceBetweenTwoCharacters) {
   // Nine minutes on the DOS clock, which counts whole seconds.
   EXPECT_NEAR((h.now() - start) / 1e6, 540.0, 1.5);
   h.run_seconds(60);
+  std::vector<int64_t> times = code_times();
   ASSERT_GT(times.size(), before + 100);
 
   // One long pause between two codes: the banner, 14 ticks, the 108 ticks
-  // of SAMPLE, 14 ticks.
+  // of SAMPLE, 14 ticks; the keying falls inside it, after the earlier code
+  // has left the line.
   int long_gaps = 0;
+  std::vector<int64_t> flips = dtr_flips();
+  ASSERT_FALSE(flips.empty());
+  int64_t char_us = h.serial().sent().back().line.char_time_us();
   for (size_t i = before + 1; i < times.size(); ++i) {
     int64_t gap = times[i] - times[i - 1];
     if (gap > 20 * kTickUs) {
       ++long_gaps;
-      EXPECT_NEAR(static_cast<double>(gap), 137.0 * kTickUs, 3.0 * kTickUs);
+      EXPECT_NEAR(static_cast<double>(gap), 136.0 * kTickUs, 2.0 * kTickUs);
+      EXPECT_GT(flips.front(), times[i - 1] + char_us + 13 * kTickUs);
+      EXPECT_LT(flips.back(), times[i] - 13 * kTickUs);
     }
   }
   EXPECT_EQ(long_gaps, 1);
+  expect_keyed_table(flips);
+  EXPECT_TRUE(h.serial().modem_changes().back().mcr & kMcrRts);  // PTT stays keyed
   EXPECT_FALSE(banner_showing());
   EXPECT_EQ(h.row(25), "═ 1:INFO 2:RX 3:LOAD 4:SAVE 5:EDIT/VIEW 6:CLR 7:FILL 8:BLOK/EDIT 9:PRN 10:VPIX ═");
 }
@@ -112,9 +163,10 @@ TEST_F(CwIdTest, OnDemandIsRefusedWhileAWordWaits) {
   EXPECT_EQ(refusals(), refused + 1);
   EXPECT_FALSE(banner_showing());
 
+  EXPECT_TRUE(dtr_flips().empty());
   h.run_seconds(30);  // the port and the word have gone out
   ASSERT_EQ(p.buf.type.pending_words, 0);
-  size_t before = times.size();
+  size_t before = code_times().size();
   h.type("\t");
   EXPECT_TRUE(banner_showing());
   // Banner, 108 ticks of keying without the waits, banner gone.
@@ -122,8 +174,9 @@ TEST_F(CwIdTest, OnDemandIsRefusedWhileAWordWaits) {
   EXPECT_TRUE(banner_showing());
   h.run_ticks(2);
   EXPECT_FALSE(banner_showing());
-  EXPECT_EQ(times.size(), before);
+  EXPECT_EQ(code_times().size(), before);
   EXPECT_EQ(refusals(), refused + 1);
+  expect_keyed_table(dtr_flips());
 }
 
 TEST_F(CwIdTest, OnDemandInReceiveIsRefused) {

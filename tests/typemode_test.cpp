@@ -39,40 +39,49 @@ std::string decode_baudot(const Codes& codes) {
   return out;
 }
 
-// Lets a test see the codes the program hands to the line, with their
-// virtual times.
+// A whole program whose serial line records every code with its virtual
+// time and the modem lines.
 class TypeModeTest : public ::testing::Test {
- protected:
-  explicit TypeModeTest(HarnessOptions options = {}) : h(std::move(options)), p(h.program()) {
-    p.codes.code_tap = [this](uint8_t c) {
-      codes.push_back(c);
-      times.push_back(p.pf.machine.now_us());
-    };
-  }
-  ~TypeModeTest() override { p.codes.code_tap = nullptr; }
+ public:
+  explicit TypeModeTest(HarnessOptions options = {}) : h(std::move(options)), p(h.program()) {}
 
+  // Refreshes the codes and times from the line.
+  void refresh() {
+    codes.clear();
+    times.clear();
+    for (const SimSerial::Sent& s : h.serial().sent()) {
+      codes.push_back(s.code);
+      times.push_back(s.at_us);
+      if (!(s.mcr & kMcrRts)) unkeyed_codes++;
+    }
+  }
   // Returns the codes sent since the last call.
   Codes take() {
+    refresh();
     Codes out(codes.begin() + static_cast<long>(taken), codes.end());
     taken = codes.size();
     return out;
   }
   std::string take_text() { return decode_baudot(take()); }
 
-  // Ctrl-T and the settle wait before the opening newline.
+  // Ctrl-T, the settle wait and the opening newline.
   void start_type_mode() {
     h.ctrl('t');
-    h.run_ticks(16);
+    drain();
   }
-  // Lets the program send until the line has been quiet for two seconds.
+  // Lets the program send until the line has been quiet for nine seconds
+  // (longer than a Morse identification with its waits).
   void drain() {
-    size_t seen = codes.size();
-    for (int quiet = 0, waited = 0; quiet < 2 && waited < 600; ++waited) {
+    size_t seen = h.serial().sent().size();
+    for (int quiet = 0, waited = 0; quiet < 9 && waited < 600; ++waited) {
       h.run_seconds(1);
-      quiet = codes.size() == seen ? quiet + 1 : 0;
-      seen = codes.size();
+      size_t now = h.serial().sent().size();
+      quiet = now == seen ? quiet + 1 : 0;
+      seen = now;
     }
   }
+  // Returns whether RTS (the transmitter) is keyed now.
+  bool keyed() { return h.serial().modem_changes().empty() ? false : (h.serial().modem_changes().back().mcr & kMcrRts); }
 
   void set_port(int n, const std::string& text) {
     PortRecord& r = p.buf.ports[n];
@@ -101,6 +110,7 @@ class TypeModeTest : public ::testing::Test {
   Codes codes;
   std::vector<int64_t> times;
   size_t taken = 0;
+  int unkeyed_codes = 0;  // codes sent with RTS down
 };
 
 TEST_F(TypeModeTest, SendsEachWordWhenTheNextSpaceLineEndOrMarkIsTyped) {
@@ -136,6 +146,82 @@ TEST_F(TypeModeTest, SendsEachWordWhenTheNextSpaceLineEndOrMarkIsTyped) {
   std::string ring(reinterpret_cast<const char*>(p.buf.sent.data.get()), p.buf.sent.write_pos);
   EXPECT_EQ(ring, "CQ DE 73\r\nK");
 }
+
+// Each way a transmission can end leaves the transmitter unkeyed, and every
+// code went out while it was keyed.
+struct Ending {
+  const char* name;
+  std::function<void(TypeModeTest&)> run;
+};
+
+class TransmitterUnkeyed : public TypeModeTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(TransmitterUnkeyed, WhenTheTransmissionEnds) {
+  TypeModeTest& t = *this;
+  GetParam().run(t);
+  t.drain();
+  EXPECT_FALSE(t.in_type_mode());
+  EXPECT_EQ(t.p.term.tx_state, kTxReceive);
+  EXPECT_FALSE(t.keyed());
+  t.refresh();
+  EXPECT_GT(t.codes.size(), 4u);
+  EXPECT_EQ(t.unkeyed_codes, 0);
+  EXPECT_EQ(t.h.serial().modem_changes().back().mcr & kMcrDtr, 0);
+}
+
+const Ending kEndings[] = {
+    {"EndMark", [](TypeModeTest& t) {
+       t.start_type_mode();
+       t.h.type("CQ DE SAMPLE");
+       t.h.ctrl('e');
+     }},
+    {"ReturnRequest", [](TypeModeTest& t) {
+       t.start_type_mode();
+       t.h.type("CQ CQ ");
+       t.f2_twice();
+     }},
+    {"ReturnRequestInAPort", [](TypeModeTest& t) {
+       t.set_port(4, std::string(900, 'R'));
+       t.start_type_mode();
+       t.alt_digit(4);
+       t.h.run_seconds(40);
+       t.f2_twice();
+     }},
+    {"ReturnRequestWhileAFileNameIsOpen", [](TypeModeTest& t) {
+       t.start_type_mode();
+       t.h.ctrl('f');
+       t.h.type("A");
+       t.f2_twice();
+     }},
+    {"BreakModeEndMark", [](TypeModeTest& t) {
+       t.h.ext(scan::kShiftF1);
+       t.drain();
+       t.h.type("QSL ");
+       t.h.ctrl('e');
+     }},
+    {"BreakModeReturnRequest", [](TypeModeTest& t) {
+       t.h.ext(scan::kShiftF1);
+       t.drain();
+       t.f2_twice();
+     }},
+    {"BreakThenTypeMode", [](TypeModeTest& t) {
+       t.h.ext(scan::kShiftF1);
+       t.drain();
+       t.h.ctrl('t');
+       t.drain();
+       t.h.type("K");
+       t.h.ctrl('e');
+     }},
+    {"AfterAnIdentification", [](TypeModeTest& t) {
+       t.start_type_mode();
+       t.h.type("\t");
+       t.h.run_seconds(8);
+       t.f2_twice();
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Endings, TransmitterUnkeyed, ::testing::ValuesIn(kEndings),
+                         [](const ::testing::TestParamInfo<Ending>& i) { return std::string(i.param.name); });
 
 TEST_F(TypeModeTest, TypedLowerCaseGoesOutAsCapitalsInBaudot) {
   p.pf.keyboard.set_shift_flags(p.pf.keyboard.shift_flags() & ~kShiftCaps);
@@ -370,7 +456,7 @@ TEST_F(TypeModeTest, BellAndEchoToTheReceiveWindow) {
 
 TEST_F(TypeModeTest, BreakModeTurnsIntoTypeModeWithoutTheSettleWait) {
   h.ext(scan::kShiftF1);
-  h.run_ticks(16);
+  drain();
   ASSERT_EQ(p.term.tx_state, kTxBreak);
   EXPECT_EQ(h.row(18), "╞╡ TYPE BUFF:      0 ╞═════╡  TRANSMIT  BREAK MODE  ╞═════╡ ROW -  1 COL -  1 ╞╡");
   take();
@@ -378,11 +464,12 @@ TEST_F(TypeModeTest, BreakModeTurnsIntoTypeModeWithoutTheSettleWait) {
   drain();
   EXPECT_EQ(take_text(), "QSL ");
   h.ctrl('t');
-  h.run_ticks(1);
+  h.run_ticks(10);
   // Break mode's closing newline, then type mode's settle wait and opening
   // newline; no wait between the end of break mode and type mode.
   ASSERT_EQ(p.term.tx_state, kTxType);
-  h.run_ticks(16);
+  drain();
+  refresh();
   size_t n = times.size();
   ASSERT_GE(n, 8u);
   EXPECT_EQ(take_text(), "\r\r\n\r\r\n");
