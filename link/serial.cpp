@@ -158,16 +158,27 @@ uint8_t read_received(Program& p) {
 
 bool ring_has_data(const Program& p) { return p.link.ring.read_index.load() != p.link.ring.write_index.load(); }
 
-void transmit_code(Program& p, uint8_t code) {
-  Uart8250* u = uart(p);
-  if (!u) return;
-  // While the code before is on the line, the host has a deadline for when
-  // it leaves: each pass below polls the keyboard, and that poll blocks in
-  // Machine::idle until a key, a received byte or the code's end.
-  while (!(u->in(kUartLsr) & kLsrTxEmpty)) {
+namespace {
+
+// Waits until the UART's holding and shift registers are both empty (LSR
+// bit 6), running one pass of the terminal loop, or of the picture
+// server's loop while it is on, per look at the register. While a code is
+// on the line the host has a deadline for when it leaves: each pass polls
+// the keyboard, and that poll blocks in Machine::idle until a key, a
+// received byte or the code's end.
+void wait_transmitter_empty(Program& p, Uart8250& u) {
+  while (!(u.in(kUartLsr) & kLsrTxEmpty)) {
     if (p.term.server_on && p.link.server_pass) p.link.server_pass(p);
     else terminal_pass(p);
   }
+}
+
+}  // namespace
+
+void transmit_code(Program& p, uint8_t code) {
+  Uart8250* u = uart(p);
+  if (!u) return;
+  wait_transmitter_empty(p, *u);
   u->out(kUartRbr, code);
   p.pf.machine.progress();
 }
@@ -180,6 +191,21 @@ void transmitter_on(Program& p) {
 }
 
 void transmitter_off(Program& p) {
+  // Unlike a plain flip, this first lets the last code leave the line:
+  // dropping RTS while it is still being sent would cut it off the air.
+  // The wait is about one character time and runs no terminal pass (the
+  // caller may already be back in the receive state, where a key could
+  // start another transmission); keys wait in the keyboard buffer. A line
+  // that never reports the code gone is given up on after two character
+  // times and a tick.
+  if (Uart8250* u = uart(p)) {
+    Machine& m = p.pf.machine;
+    int64_t give_up = m.now_us() + 2 * u->line().char_time_us() + 60000;
+    while (!(u->in(kUartLsr) & kLsrTxEmpty) && m.now_us() < give_up) {
+      m.wake_at(give_up);
+      m.idle();
+    }
+  }
   flip_modem_bit(p, kMcrRts);
   empty_ring(p.link.ring);
   if (Uart8250* u = uart(p)) u->in(kUartRbr);

@@ -208,6 +208,27 @@ TEST(SerialLines, TransmitterOnAndOffFlipRtsAndEmptyTheRing) {
   EXPECT_EQ(changes[0].at_us, at);
 }
 
+TEST(SerialLines, TransmitterGoesOffOnlyAfterTheLastCodeHasLeft) {
+  auto h = run_routine([](Program& p) {
+    set_up_line(p, LineCode::Baudot, 45);
+    p.term.server_on = true;
+    p.link.server_pass = [](Program& q) { key_waiting(q); };
+    transmitter_on(p);
+    transmit_code(p, 0x1F);
+    transmit_code(p, 0x03);
+    transmitter_off(p);
+  });
+  h->run_seconds(2);
+  ASSERT_TRUE(h->finished());
+  std::vector<SimSerial::Sent> sent = h->serial().sent();
+  ASSERT_EQ(sent.size(), 2u);
+  std::vector<SimSerial::ModemChange> changes = h->serial().modem_changes();
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back().mcr, kMcrOut2);
+  EXPECT_GE(changes.back().at_us, sent[1].at_us + sent[1].line.char_time_us());
+  EXPECT_LT(changes.back().at_us, sent[1].at_us + sent[1].line.char_time_us() + 60000);
+}
+
 TEST(SerialLines, DtrFlipsAloneAndKeepsRts) {
   Harness h(station(1));
   Program& p = h.program();
