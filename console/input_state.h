@@ -1,6 +1,5 @@
 #pragma once
 // Flags of the line input and prompts.
-#include "frame/typing_state.h"
 
 namespace zt {
 
@@ -8,9 +7,6 @@ struct InputState {
   bool line_input_active = false;  // 1 exactly while a line input runs
   bool edited = false;             // set by every key a line input stores or deletes
   bool in_editor = false;          // waits run the receive-path step instead
-  // The typing keys' own record; kept here until the program context holds
-  // it directly (reach it through typing_state()).
-  TypingState typing;
 };
 
 }  // namespace zt

@@ -13,6 +13,7 @@
 #include "frame/display.h"
 #include "frame/receive_state.h"
 #include "frame/terminal_state.h"
+#include "frame/typing_state.h"
 #include "link/code_state.h"
 #include "link/cw_state.h"
 #include "link/link_state.h"
@@ -58,6 +59,7 @@ struct Program {
   RecvState rx;
   TermState term;
   InputState in;
+  TypingState typing;
   TxState tx;
   CwState cw;
   FilesState files;

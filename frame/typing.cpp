@@ -203,7 +203,7 @@ bool call_boundary(uint8_t c) { return c == ' ' || c == kCr || c == kLf; }
 
 }  // namespace
 
-TypingState& typing_state(Program& p) { return p.in.typing; }
+TypingState& typing_state(Program& p) { return p.typing; }
 
 uint8_t typed_glyph(uint8_t b, bool* marker) {
   *marker = true;

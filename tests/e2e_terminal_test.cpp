@@ -5,7 +5,6 @@
 #include <pty.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "tests/tmux_session.h"
@@ -13,20 +12,6 @@
 namespace zt {
 namespace {
 
-namespace fs = std::filesystem;
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/zephtron-e2e-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-std::string program(const std::string& dir, const std::string& options) {
-  return std::string(ZEPHTRON_BINARY) + " --config /dev/null --dir " + dir + " " + options;
-}
 
 std::string channel_name(const char* what) { return std::string(what) + std::to_string(getpid()); }
 
@@ -43,7 +28,7 @@ TEST_F(EndToEnd, BaudotFromAPtyAppearsAndKeysChangeSpeedAndCode) {
   char name[64];
   ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
   TmuxSession t;
-  t.start("z", program(dir.path, std::string("--call N0CALL --com2 ") + name));
+  t.start("z", program_command(dir.path, std::string("--call N0CALL --com2 ") + name));
   ASSERT_TRUE(t.wait_for("z", "RECV BUFF"));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   // LTRS R Y R Y space D E space N 0 ... : "RYRY DE N0CALL" then CR LF.
@@ -66,7 +51,7 @@ TEST_F(EndToEnd, CtrlOCtrlULeavesTheTerminalAsItWas) {
   TmuxSession t;
   std::string before = dir.path + "/before", after = dir.path + "/after";
   t.start("z", "stty -g > " + before + "; echo BEFORE-MARK; " +
-                   program(dir.path, "--call N0CALL --com2 air:" + channel_name("exit")) + "; echo EXIT=$?; stty -g > " +
+                   program_command(dir.path, "--call N0CALL --com2 air:" + channel_name("exit")) + "; echo EXIT=$?; stty -g > " +
                    after + "; sleep 60");
   ASSERT_TRUE(t.wait_for("z", "RECV BUFF"));
   EXPECT_EQ(t.run("display-message -p -t zt:z '#{alternate_on}'"), "1\n");
@@ -90,7 +75,7 @@ TEST_F(EndToEnd, TheCompanionStationsLineAppearsInTheReceiveWindow) {
   TempDir dir;
   TmuxSession t;
   std::string channel = channel_name("cq");
-  t.start("z", program(dir.path, "--call N0CALL --com2 air:" + channel));
+  t.start("z", program_command(dir.path, "--call N0CALL --com2 air:" + channel));
   ASSERT_TRUE(t.wait_for("z", "RECV BUFF"));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::string air = std::string(ZEPHTRON_TOOLS_DIR) + "/airstation --channel " + channel + " --baud 75 --code baudot";

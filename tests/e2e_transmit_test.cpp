@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "tests/tmux_session.h"
@@ -11,20 +10,6 @@
 namespace zt {
 namespace {
 
-namespace fs = std::filesystem;
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/zephtron-e2e-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-std::string program(const std::string& dir, const std::string& options) {
-  return std::string(ZEPHTRON_BINARY) + " --config /dev/null --dir " + dir + " " + options;
-}
 
 class TransmitEndToEnd : public ::testing::Test {
  protected:
@@ -37,8 +22,8 @@ TEST_F(TransmitEndToEnd, TypedMessageReachesTheOtherStationExactly) {
   TempDir a, b;
   TmuxSession t;
   std::string channel = "air:qso" + std::to_string(getpid());
-  t.start("a", program(a.path, "--call N0AAA --com2 " + channel));
-  t.start("b", program(b.path, "--call N0BBB --com2 " + channel));
+  t.start("a", program_command(a.path, "--call N0AAA --com2 " + channel));
+  t.start("b", program_command(b.path, "--call N0BBB --com2 " + channel));
   ASSERT_TRUE(t.wait_for("a", "RECV BUFF"));
   ASSERT_TRUE(t.wait_for("b", "RECV BUFF"));
   t.keys("a", "C-t");
@@ -72,7 +57,7 @@ TEST_F(TransmitEndToEnd, CompanionStationHearsAMessagePort) {
   std::string air = std::string(ZEPHTRON_TOOLS_DIR) + "/airstation --channel " + channel +
                     " --baud 75 --code baudot --listen-only --timeout 40 > " + heard;
   t.start("air", air);
-  t.start("a", program(a.path, "--call N0AAA --com2 air:" + channel));
+  t.start("a", program_command(a.path, "--call N0AAA --com2 air:" + channel));
   ASSERT_TRUE(t.wait_for("a", "RECV BUFF"));
   t.keys("a", "C-t");
   ASSERT_TRUE(t.wait_for("a", "TRANSMIT  TYPE  MODE"));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,6 +30,21 @@ inline std::string quoted(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
+}
+
+// A fresh folder under /tmp, removed again at the end.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char tmpl[] = "/tmp/zephtron-e2e-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+// Returns the command line of the program under test in a start directory.
+inline std::string program_command(const std::string& dir, const std::string& options) {
+  return std::string(ZEPHTRON_BINARY) + " --config /dev/null --dir " + dir + " " + options;
 }
 
 class TmuxSession {
