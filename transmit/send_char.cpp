@@ -8,8 +8,8 @@
 #include "frame/buffers.h"
 #include "frame/program.h"
 #include "frame/receive.h"
-#include "link/cwid.h"
 #include "link/codes.h"
+#include "link/cwid.h"
 
 namespace zt {
 

@@ -29,8 +29,11 @@ void echo_sent(Program& p, uint8_t ch);
 // takes it (hyphens, CR and LF excepted) and a window ending in the call
 // sets the counter to 0, otherwise it counts up (64,000 drops to 501).
 void count_sent(Program& p, uint8_t ch);
-// The full road of a sent character: ticker (CR, LF and "-" as their
-// glyphs), transmit, the XMIT_SENT_PTR ring, the call-sign window, echo.
+// The full road of a sent character: ticker (CR, LF as their glyphs),
+// transmit, the XMIT_SENT_PTR ring, the call-sign window, echo. Typed text,
+// port text, the date and time and the line breaks all take it (also where
+// a step names only some of these), so that the ring and the echo hold the
+// text exactly as it went out.
 void emit_char(Program& p, uint8_t ch);
 // Returns the character upper-cased when the line code is Baudot.
 uint8_t baudot_case(const Program& p, uint8_t ch);

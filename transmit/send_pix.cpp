@@ -7,12 +7,12 @@
 #include "frame/program.h"
 #include "frame/status.h"
 #include "frame/terminal.h"
+#include "link/codes.h"
 #include "link/cwid.h"
 #include "link/dosio.h"
 #include "link/serial.h"
 #include "link/timers.h"
 #include "transmit/send_char.h"
-#include "link/codes.h"
 #include "transmit/typemode.h"
 
 namespace zt {

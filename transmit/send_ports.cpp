@@ -7,9 +7,9 @@
 #include "frame/status.h"
 #include "frame/terminal.h"
 #include "frame/typing.h"
+#include "link/codes.h"
 #include "link/cwid.h"
 #include "transmit/send_char.h"
-#include "link/codes.h"
 
 namespace zt {
 

@@ -12,11 +12,11 @@
 #include "frame/status.h"
 #include "frame/terminal.h"
 #include "frame/typing.h"
+#include "link/codes.h"
 #include "link/cwid.h"
 #include "link/dosio.h"
 #include "link/timers.h"
 #include "transmit/send_char.h"
-#include "link/codes.h"
 #include "transmit/send_pix.h"
 #include "transmit/send_ports.h"
 
@@ -96,17 +96,8 @@ void drop_front(TypeText& t) {
 
 // Empties the text after the end mark went out, and the type window.
 void empty_text(Program& p, TypeText& t) {
-  std::memset(t.text, 0, static_cast<size_t>(t.count > 0 ? t.count : 0));
-  t.count = 0;
-  t.line = 1;
-  t.column = 1;
-  t.pending_words = 0;
-  t.pending_lines = 0;
-  t.end_mark = false;
-  t.open_file_marks = 0;
-  for (int i = 0; i < t.table_entries; ++i) t.line_start[i] = t.line_words[i] = t.line_end_col[i] = 0;
-  const AttrSet& a = p.disp.type;
-  clear_range(p, 19, 1, 24, 80, a.fg, a.bg, a.bright, ' ');
+  reset_type_text(t);
+  clear_type_window(p);
 }
 
 // A return to receive: the Morse identification first when the station's
