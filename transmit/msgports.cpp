@@ -202,6 +202,11 @@ void message_port_editor(Program& p, int n) {
   PortRecord& port = p.buf.ports[n];
   const AttrSet& type = p.disp.type;
   clear_range(p, 2, 1, 9, 80, type.fg, type.bg, type.bright, ' ');
+  // The break buffer is the one to go back to whenever break mode is
+  // running, also while it sends a port (transmit state 5), so the editor
+  // remembers which text it took the context from rather than reading the
+  // transmit state alone.
+  bool from_break = p.buf.entry.text == &p.buf.brk || p.term.tx_state == kTxBreak;
   open_port_text(p, n);
   TypeText& t = typing_state(p).port_text;
   int saved_kbd = p.term.kbd_state;
@@ -231,7 +236,7 @@ void message_port_editor(Program& p, int n) {
   port.set_length(static_cast<uint16_t>(t.count));
   if (n != 0 && typing_state(p).port_changed && ask_save(p)) save_port(p, n);
 
-  TypeText* back = p.term.tx_state == kTxBreak ? &p.buf.brk : &p.buf.type;
+  TypeText* back = from_break ? &p.buf.brk : &p.buf.type;
   back->cursor_row = 24;
   p.buf.entry = TextEntry{back, 19, 24, 18};
   p.term.return_request = false;
