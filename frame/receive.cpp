@@ -114,6 +114,16 @@ void store_carriage_return(Program& p) {
   p.rx.lf_last = false;
 }
 
+// Stores and echoes an LF and sets the flags that come with it.
+void store_line_feed(Program& p) {
+  RecvState& r = p.rx;
+  r.line_end_bits |= kLineEndLf;
+  r.wrap_count = 0;
+  store_received(p, '\n');
+  echo(p, "\n");
+  r.lf_last = true;
+}
+
 }  // namespace
 
 void show_received_count(Program& p) {
@@ -150,11 +160,7 @@ void receive_window_write(Program& p, uint8_t ch) {
     return;
   }
   if (ch == '\n') {
-    r.line_end_bits |= kLineEndLf;
-    r.wrap_count = 0;
-    store_received(p, '\n');
-    echo(p, "\n");
-    r.lf_last = true;
+    store_line_feed(p);
     if (!r.cr_scrolled) {
       blank_mark(p);
       scroll(p);
@@ -199,11 +205,7 @@ void receive_path_step(Program& p) {
     return;
   }
   if (ch == '\n') {
-    r.line_end_bits |= kLineEndLf;
-    r.wrap_count = 0;
-    store_received(p, '\n');
-    echo(p, "\n");
-    r.lf_last = true;
+    store_line_feed(p);
     if (!r.cr_seen) r.line_end_bits &= kLineEndLf;
     r.column = 1;
     return;

@@ -4,6 +4,7 @@
 // it is, anything else is a file opened for append. A printer is ready when
 // its target can be opened (or is open) and its last write succeeded.
 #include "platform/printer.h"
+#include "platform/spawn_defaults.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -91,13 +92,7 @@ struct Printers::Port {
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&fa, 1, 2);
     posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setflags(&attr, spawn_with_default_signals(&attr));
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
     pid_t child;
     int rc = posix_spawn(&child, "/bin/sh", &fa, &attr, const_cast<char**>(argv), environ);

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -186,6 +188,18 @@ uint8_t Harness::ch(int r, int c) const { return m_video->page(m_video->active_p
 
 uint8_t Harness::attr(int r, int c) const {
   return m_video->page(m_video->active_page())[((r - 1) * 80 + c - 1) * 2 + 1];
+}
+
+std::string Harness::port_text(int n) const {
+  const PortRecord& r = m_program->buf.ports[n];
+  return std::string(reinterpret_cast<const char*>(r.text()), r.length());
+}
+
+void Harness::set_port(int n, const std::string& text) {
+  PortRecord& r = m_program->buf.ports[n];
+  size_t len = std::min<size_t>(text.size(), kPortText);
+  std::memcpy(r.text(), text.data(), len);
+  r.set_length(static_cast<uint16_t>(len));
 }
 
 std::string Harness::file(const std::string& name) const {

@@ -94,6 +94,11 @@ class Harness {
   // calls of the harness).
   Program& program() { return *m_program; }
 
+  // A message port's text in memory, and setting it (read and set only
+  // while the program is parked).
+  std::string port_text(int n) const;
+  void set_port(int n, const std::string& text);
+
   bool exited() const { return m_exited; }
   int exit_code() const { return m_exit_code; }
 

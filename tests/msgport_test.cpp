@@ -50,15 +50,8 @@ struct Station {
     for (const ToneRecord& t : h.tones()) n += t.hz >= hz - 2 && t.hz <= hz + 2;
     return n;
   }
-  std::string port_text(int n) {
-    const PortRecord& r = p.buf.ports[n];
-    return std::string(reinterpret_cast<const char*>(r.text()), r.length());
-  }
-  void set_port(int n, const std::string& s) {
-    PortRecord& r = p.buf.ports[n];
-    std::memcpy(r.text(), s.data(), s.size());
-    r.set_length(static_cast<uint16_t>(s.size()));
-  }
+  std::string port_text(int n) { return h.port_text(n); }
+  void set_port(int n, const std::string& text) { h.set_port(n, text); }
   static std::string row_end(int, const std::string& start, char last = ' ') {
     std::string r = start + std::string(79 - start.size(), ' ');
     return r + last;

@@ -50,15 +50,8 @@ struct Station {
 
   const TypeText& typed() { return *p.buf.entry.text; }
   std::string typed_text() { return std::string(reinterpret_cast<const char*>(typed().text), typed().count); }
-  std::string port_text(int n) {
-    const PortRecord& r = p.buf.ports[n];
-    return std::string(reinterpret_cast<const char*>(r.text()), r.length());
-  }
-  void set_port(int n, const std::string& s) {
-    PortRecord& r = p.buf.ports[n];
-    std::memcpy(r.text(), s.data(), s.size());
-    r.set_length(static_cast<uint16_t>(s.size()));
-  }
+  std::string port_text(int n) { return h.port_text(n); }
+  void set_port(int n, const std::string& text) { h.set_port(n, text); }
   static std::string padded(const std::string& s) { return s + std::string(80 - cp437(s).size(), ' '); }
   std::string status_fields() {
     std::string r = h.row_bytes(18);

@@ -1,5 +1,6 @@
 // Runs the command processor as a child on the operator's terminal.
 #include "platform/linux/shell_linux.h"
+#include "platform/spawn_defaults.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -57,13 +58,7 @@ int LinuxShell::run() {
   if (!m_dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, m_dir.c_str());
   if (job_control) posix_spawn_file_actions_addtcsetpgrp_np(&fa, tty);
   posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  short flags = spawn_with_default_signals(&attr);
   if (job_control) {
     posix_spawnattr_setpgroup(&attr, 0);
     flags |= POSIX_SPAWN_SETPGROUP;

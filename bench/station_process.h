@@ -1,0 +1,104 @@
+#pragma once
+// The real zephtron program on a pseudo-terminal of 80 x 25, in a fresh
+// start directory, for the whole-program benchmarks: its terminal output,
+// its CPU time and its resident memory.
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace zt {
+
+inline double monotonic_s() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+class StationProcess {
+ public:
+  // Starts the program with its COM2 on the given device-map entry.
+  explicit StationProcess(const std::string& com2) {
+    char tmpl[] = "/tmp/zephtron-bench-XXXXXX";
+    m_dir = mkdtemp(tmpl);
+    winsize ws{25, 80, 0, 0};
+    m_started = monotonic_s();
+    m_pid = forkpty(&m_term, nullptr, nullptr, &ws);
+    if (m_pid == 0) {
+      setenv("TERM", "xterm-256color", 1);
+      execl(ZEPHTRON_BINARY, "zephtron", "--call", "N0CALL", "--com2", com2.c_str(), "--dir", m_dir.c_str(),
+            "--config", "/dev/null", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~StationProcess() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      waitpid(m_pid, nullptr, 0);
+    }
+    if (m_term >= 0) close(m_term);
+    std::system(("rm -rf " + m_dir).c_str());
+  }
+  StationProcess(const StationProcess&) = delete;
+  StationProcess& operator=(const StationProcess&) = delete;
+
+  double started() const { return m_started; }
+  // The terminal output read so far.
+  std::string& seen() { return m_seen; }
+
+  // Reads the terminal's output for up to ms milliseconds.
+  void drain(int ms) {
+    pollfd p{m_term, POLLIN, 0};
+    if (poll(&p, 1, ms) > 0) {
+      char buf[8192];
+      ssize_t n = read(m_term, buf, sizeof buf);
+      if (n > 0) m_seen.append(buf, n);
+    }
+  }
+  // Reads until the text has appeared; returns whether it did.
+  bool wait_for(const std::string& text, double timeout_s) {
+    double until = monotonic_s() + timeout_s;
+    while (m_seen.find(text) == std::string::npos && monotonic_s() < until) drain(5);
+    return m_seen.find(text) != std::string::npos;
+  }
+  // Returns the process's user + system CPU seconds.
+  double cpu_s() const {
+    std::ifstream in("/proc/" + std::to_string(m_pid) + "/stat");
+    std::string s((std::istreambuf_iterator<char>(in)), {});
+    std::istringstream f(s.substr(s.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && f >> field; ++i)
+      if (i == 14 || i == 15) ticks += std::stod(field);
+    return ticks / sysconf(_SC_CLK_TCK);
+  }
+  // Returns the resident memory in KiB.
+  long rss_kib() const {
+    std::ifstream in("/proc/" + std::to_string(m_pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+  }
+  // Returns the share of one core used over seconds of nothing happening.
+  double idle_cpu_percent(double seconds) {
+    double c0 = cpu_s(), t0 = monotonic_s();
+    while (monotonic_s() - t0 < seconds) drain(200);
+    return 100 * (cpu_s() - c0) / (monotonic_s() - t0);
+  }
+
+ private:
+  pid_t m_pid = -1;
+  int m_term = -1;
+  std::string m_dir, m_seen;
+  double m_started = 0;
+};
+
+}  // namespace zt
