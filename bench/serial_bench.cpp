@@ -125,14 +125,3 @@ BENCHMARK(BM_ReceiveLatency)->Iterations(500)->UseRealTime();
 
 }  // namespace
 }  // namespace zt
-
-// The bench executable is every bench/*.cpp linked together; this main is
-// weak so that another file's main (or benchmark_main) takes precedence
-// without a clash.
-__attribute__((weak)) int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
