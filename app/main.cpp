@@ -66,11 +66,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (r.version) {
-    std::cout << zt::host_version_text() << "\n";
+    std::cout << zt::host_version_text();  // one line, newline included
     return 0;
   }
   if (!r.error.empty()) {
-    std::cerr << "zephtron: " << r.error << "\n";
+    std::cerr << r.error << "\n";  // the line starts with "zephtron: " already
     return 2;
   }
   zt::HostConfig& config = r.config;
@@ -121,8 +121,10 @@ int main(int argc, char** argv) {
     zt::ProgramArgs args;
     args.args = r.args;
     args.call_sign = config.call_sign;
-    args.call_hint = " NO STATION CALL SIGN SET -- START WITH --call YOURCALL OR PUT call = IN zephtron.conf";
-    args.start_dir = std::string(1, static_cast<char>('A' + dos.current_drive())) + ":" + dos.current_directory();
+    args.call_hint = zt::kCallSignHint;
+    // The host's own case: the upper-cased DOS form could name a sibling
+    // folder that differs only in case.
+    args.start_dir = dos.current_path();
     code = zt::program_main(platform, args);
 
     // The farewell is on rows 2 and 3; show it on the normal screen too.

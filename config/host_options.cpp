@@ -62,7 +62,7 @@ class Parser {
   std::string set(const std::string& key, const std::string& value, bool from_file) {
     if (key == "call") return set_call(value);
     for (int i = 0; i < kHostPortCount; ++i)
-      if (key == kHostPortKeys[static_cast<size_t>(i)]) return set_port(i, value);
+      if (key == kHostPortKeys[static_cast<size_t>(i)]) return set_port(i, expand(value, from_file));
     if (key == "dir") return set_dir(expand(value, from_file));
     if (key == "drive") return set_drive_pair(value, from_file);
     if (key.size() == 7 && key.compare(0, 6, "drive.") == 0) return set_drive(key[6], expand(value, from_file));
@@ -145,7 +145,7 @@ class Parser {
   }
 
   // In the file a leading "~/" stands for the home folder (the shell does
-  // that for options).
+  // that for options): in folders and in device and printer files alike.
   std::string expand(const std::string& value, bool from_file) const {
     if (!from_file || value.rfind("~/", 0) != 0) return value;
     auto home = m_env.find("HOME");

@@ -14,6 +14,10 @@ namespace zt {
 // The program's version as the --version line shows it.
 constexpr const char* kHostVersion = "1.2A";
 
+// Row 17's one notice when no call sign is configured: how to set one. It
+// fits the 80 columns of the row.
+constexpr const char* kCallSignHint = " NO STATION CALL SIGN SET -- USE --call YOURCALL OR call = IN zephtron.conf";
+
 // The ports a device map names, in table order.
 enum class HostPort { kCom1, kCom2, kCom3, kLpt1, kLpt2, kLpt3 };
 constexpr int kHostPortCount = 6;

@@ -338,6 +338,14 @@ std::string Dos::current_directory() const {
   return out;
 }
 
+std::string Dos::current_path() const {
+  std::string out = std::string(1, static_cast<char>('A' + m_drive)) + ":\\";
+  auto it = m_impl->cwd.find(static_cast<char>('A' + m_drive));
+  if (it == m_impl->cwd.end()) return out;
+  for (size_t i = 0; i < it->second.size(); ++i) out += (i ? "\\" : "") + it->second[i];
+  return out;
+}
+
 bool Dos::change_directory(const std::string& path) {
   std::string p = path;
   char letter = static_cast<char>('A' + m_drive);

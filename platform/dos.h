@@ -94,6 +94,11 @@ class Dos {
   bool set_drive(int drive);
   // Returns the current directory without the drive, e.g. "\HAM\RTTY".
   std::string current_directory() const;
+  // Returns the current drive and directory as a DOS path in the host's own
+  // case, e.g. "C:\home\op\ham". Unlike the upper-cased DOS form it names
+  // this very folder again where a sibling differs only in case, so the
+  // start directory is kept in this form.
+  std::string current_path() const;
   bool change_directory(const std::string& path);
 
   // Returns the host path a DOS path names (resolving case), for tests and

@@ -158,6 +158,24 @@ TEST_F(DosFiles, CurrentDirectoryAndDrive) {
   EXPECT_FALSE(plain.set_drive(26));
 }
 
+TEST_F(DosFiles, CurrentPathKeepsTheHostCaseOfTheStartDirectory) {
+  // Two folders that differ only in case: the upper-cased DOS form would
+  // find the other one, the current path finds this one again.
+  fs::create_directories(m_root + "/HAM");
+  write_file("HAM/RTYCONFG.DAT", "OTHER");
+  write_file("ham/RTYCONFG.DAT", "THIS");
+  Dos start(m_root + "/ham", {{'C', m_root}});
+  EXPECT_EQ(start.current_directory(), "\\HAM");
+  EXPECT_EQ(start.current_path(), "C:\\ham");
+  EXPECT_EQ(start.host_path("C:" + start.current_directory()), m_root + "/HAM");
+  int h = start.open(start.current_path() + "\\RTYCONFG.DAT", kOpenRead);
+  ASSERT_GE(h, 5);
+  char buf[8] = {};
+  EXPECT_EQ(start.read(h, buf, sizeof buf), 4);
+  EXPECT_STREQ(buf, "THIS");
+  EXPECT_EQ(Dos("C:\\", {{'C', m_root}}).current_path(), "C:\\");
+}
+
 TEST_F(DosFiles, WildCardsMatchAsFindFirstDoes) {
   struct Case {
     const char* pattern;

@@ -2,6 +2,7 @@
 #include "config/host_options.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -124,12 +125,50 @@ TEST_F(HostOptions, HelpAndVersionWinOverEverythingElse) {
     EXPECT_NE(help.find(opt), std::string::npos) << opt;
 }
 
+// Runs the program with a command line; returns its exit status and what
+// it wrote on stdout and stderr.
+struct ProgramRun {
+  int status;
+  std::string out, err;
+};
+ProgramRun run_program(const std::string& dir, const std::string& args) {
+  std::string out = dir + "/out.txt", err = dir + "/err.txt";
+  int rc = std::system((std::string(ZEPHTRON_BINARY) + " " + args + " >" + out + " 2>" + err + " </dev/null").c_str());
+  auto slurp = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
+}
+
+TEST_F(HostOptions, TheProgramSaysABadOptionInOneLineAndExitsWithStatus2) {
+  ProgramRun r = run_program(m_dir, "--frob");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "zephtron: unknown option '--frob' (try --help)\n");
+  EXPECT_EQ(r.out, "");
+  r = run_program(m_dir, "--call W1@AW");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "zephtron: --call: bad call sign 'W1@AW': use 1 to 12 letters, digits or '/'\n");
+  r = run_program(m_dir, "--version");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "zephtron 1.2A\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(HostOptionsHint, TheCallSignHintFitsRow17AndNamesTheOption) {
+  std::string hint = kCallSignHint;
+  EXPECT_LE(hint.size(), 80u);
+  EXPECT_NE(hint.find("--call"), std::string::npos);
+  EXPECT_NE(hint.find("zephtron.conf"), std::string::npos);
+}
+
 TEST_F(HostOptions, FileIsFoundByEnvironmentAndOptionsWinOverIt) {
   const std::string text =
       "# the station\n"
       "call = dl1abc\n"
       "  COM1 =  /dev/ttyUSB1  \n"
       "lpt1 = |cat >> printed.txt\n"
+      "lpt2 = ~/printed.txt\n"
       "drive.c = ~/ham\n"
       "\n"
       "dir = ~/ham/pix\n";
@@ -152,6 +191,7 @@ TEST_F(HostOptions, FileIsFoundByEnvironmentAndOptionsWinOverIt) {
     EXPECT_EQ(r.config.port(HostPort::kCom1), "/dev/ttyUSB1");
     EXPECT_EQ(r.config.port(HostPort::kCom2), "air:default");  // default kept
     EXPECT_EQ(r.config.port(HostPort::kLpt1), "|cat >> printed.txt");
+    EXPECT_EQ(r.config.port(HostPort::kLpt2), m_dir + "/printed.txt");  // "~/" is the home folder
     EXPECT_EQ(r.config.drives.at('C'), m_dir + "/ham");
     EXPECT_EQ(r.config.start_dir, m_dir + "/ham/pix");
     fs::remove(w.file);
