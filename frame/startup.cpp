@@ -153,11 +153,16 @@ void prepare_station(Program& p) {
 
   take_vectors(p);
 
+  // The two settle waits below (14 ticks each) stay, so start-up takes the
+  // banner's 18 ticks and these 28 more before the terminal screen shows.
   bios_serial_init(p, p.link.port, 0x03);
   settle_wait(p);
   wait_dos_idle(p);
   uart_setup(p);
 
+  // The port's interrupt line is unmasked together with its vector, before
+  // the settle wait rather than after it: characters that arrive during the
+  // wait then reach the receive ring instead of overrunning the UART.
   install_receive_handler(p);
   settle_wait(p);
 

@@ -58,6 +58,8 @@ void start_minute_timer(Program& p, MinuteTimer& t, int limit) {
 bool minute_timer_expired(Program& p, MinuteTimer& t) {
   DosTime now = p.pf.clock.dos_time();
   if (now.minute != t.last_minute) {
+    // The 8-bit count stops at 255 rather than wrapping to 0, so a timer
+    // left running for hours stays expired instead of starting over.
     if (t.changes < 255) ++t.changes;
     t.last_minute = now.minute;
   }

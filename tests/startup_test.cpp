@@ -14,8 +14,20 @@ const char* kBannerTop = "         ╔══════════════
 TEST(Startup, ShowsTheBannerForEighteenTicksThenTheTerminalScreen) {
   Harness h(HarnessOptions{.start = false});
   h.launch();
-  EXPECT_EQ(h.row(9), kBannerTop);
+  const std::string blank(80, ' ');
+  const std::string banner[] = {
+      kBannerTop,
+      "         ║                                                          ║           ",
+      "         ║ZEPHTRON  RADIO-TELETYPE TERMINAL FOR THE AMATEUR STATION ║           ",
+      "         ║                       VERSION 1.2A                       ║           ",
+      "         ║             WRITTEN FOR THE STATION BY QXQX              ║           ",
+      "         ║                                                          ║           ",
+      "         ╚══════════════════════════════════════════════════════════╝           ",
+  };
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(h.row(r), r >= 9 && r <= 15 ? banner[r - 9] : blank) << r;
   EXPECT_EQ(h.row_bytes(12).find("VERSION 1.2A"), 33u);  // centred in the box
+  EXPECT_EQ(h.video().cursor_row(), 25);  // off the screen: row 26, column 82
+  EXPECT_EQ(h.video().cursor_col(), 81);
   h.run_ticks(17);
   EXPECT_EQ(h.row(9), kBannerTop);
   h.run_ticks(1 + 14 + 14 + 1);
@@ -23,7 +35,8 @@ TEST(Startup, ShowsTheBannerForEighteenTicksThenTheTerminalScreen) {
   EXPECT_EQ(h.row(16), "╞╡ RECV BUFF:      0 ╞═════════╡  RECEIVE MODE  ╞═════════╡  75 BAUD - BAUDOT ╞╡");
   EXPECT_EQ(h.row(18), "╞╡ TYPE BUFF:      0 ╞════════════════════════════════════╡ ROW -  1 COL -  1 ╞╡");
   EXPECT_EQ(h.row(25), "═ 1:INFO 2:RX 3:LOAD 4:SAVE 5:EDIT/VIEW 6:CLR 7:FILL 8:BLOK/EDIT 9:PRN 10:VPIX ═");
-  EXPECT_EQ(h.row(17), std::string(80, ' '));
+  EXPECT_EQ(h.row(17), blank);
+  for (int r : {2, 9, 15, 19, 24}) EXPECT_EQ(h.row(r), blank) << r;
   // Title and status lines black on light grey; windows in their sets.
   EXPECT_EQ(h.attr(1, 1), 0x70);
   EXPECT_EQ(h.attr(16, 40), 0x70);
@@ -38,7 +51,13 @@ TEST(Startup, ShowsTheBannerForEighteenTicksThenTheTerminalScreen) {
 
 TEST(Startup, CallSignMissingIsExplainedOnceOnRow17) {
   Harness h(HarnessOptions{.call_sign = ""});
-  EXPECT_EQ(h.row(17).substr(0, 25), " NO STATION CALL SIGN SET");
+  std::string hint = " NO STATION CALL SIGN SET -- START WITH --call YOURCALL";
+  hint.resize(80, ' ');
+  EXPECT_EQ(h.row(17), hint);
+  EXPECT_EQ(h.attr(17, 1), h.program().disp.notice.byte());
+  // With a call sign the row stays blank.
+  Harness with_call;
+  EXPECT_EQ(with_call.row(17), std::string(80, ' '));
 }
 
 struct DisplayCase {
@@ -78,13 +97,19 @@ TEST(Startup, AllocationFailureEndsWithItsMessage) {
     const char* text;
   } cases[] = {{1, 9, "ERROR IN BLOCK-BAK BUFFER ALLOCATE -- PRESS ANY KEY TO CONTINUE"},
                {2, 24, "ERROR IN MSG PORT BUFFER ALLOCATE"},
+               {3, 24, "ERROR IN LWINDOW BUFFER ALLOCATE"},
+               {4, 24, "ERROR IN SWINDOW BUFFER ALLOCATE"},
                {5, 20, "ERROR IN XMIT_SENT_PTR BUFFER ALLOCATE"},
+               {6, 26, "ERROR IN RECV BUFFER ALLOCATE"},
                {7, 26, "ERROR IN XMIT BUFFER ALLOCATE"}};
   for (const Case& c : cases) {
     Harness h(HarnessOptions{.fail_allocation = c.buffer});
     EXPECT_TRUE(h.exited()) << c.buffer;
     EXPECT_EQ(h.exit_code(), 0);
-    EXPECT_EQ(h.row(12).substr(c.column - 1, std::string(c.text).size()), c.text);
+    std::string row12 = std::string(c.column - 1, ' ') + c.text;
+    row12.resize(80, ' ');
+    EXPECT_EQ(h.row(12), row12) << c.buffer;
+    for (int r : {1, 11, 13, 25}) EXPECT_EQ(h.row(r), std::string(80, ' ')) << c.buffer << " row " << r;
     EXPECT_EQ(h.ui().bells, c.buffer <= 6 ? 1 : 0);
     // Nothing was created: the files come later in start-up.
     EXPECT_FALSE(h.file_exists("RTYCONFG.DAT"));
