@@ -95,6 +95,34 @@ TEST(SettingsFile, UnwritableStartDirectoryRunsOnTheDefaults) {
   Harness h(HarnessOptions{.read_only_dir = true});
   EXPECT_FALSE(h.file_exists("RTYCONFG.DAT"));
   EXPECT_EQ(h.program().cfg.working.speed, 75);
+  save_settings(h.program());  // fails silently
+  EXPECT_FALSE(h.file_exists("RTYCONFG.DAT"));
+}
+
+TEST(SettingsFile, SaveWritesTheWholeRecordWhichTheNextStartReads) {
+  Harness h;
+  Program& p = h.program();
+  p.cfg.stored.speed = 110;
+  p.cfg.stored.daylight = 1;
+  std::strcpy(p.cfg.text.server_log_path, "D:\\LOGS\\");
+  std::strcpy(p.cfg.text.callup_code, "QRV");
+  std::strcpy(p.cfg.text.logoff, "73");
+  save_settings(p);
+  std::string f = h.file("RTYCONFG.DAT");
+  ASSERT_EQ(f.size(), 781u);
+  EXPECT_EQ(word_at(f, 2), 110);
+  EXPECT_EQ(word_at(f, 7), 1);
+  EXPECT_EQ(f.substr(19 + 6 * 66, 66), std::string("D:\\LOGS\\") + std::string(58, '\0'));
+  EXPECT_EQ(f.substr(613, 14), std::string("QRV") + std::string(11, '\0'));
+  EXPECT_EQ(f.substr(700, 73), std::string("73") + std::string(71, '\0'));
+  EXPECT_EQ(f.substr(773), std::string(8, '\0'));
+  EXPECT_EQ(p.cfg.working.speed, 75);  // the running program keeps its speed
+
+  Harness next(HarnessOptions{.prepare = [&](const std::string& dir) { write_file(dir + "/RTYCONFG.DAT", f); }});
+  EXPECT_EQ(next.program().cfg.working.speed, 110);
+  EXPECT_EQ(next.program().link.divisor, 1047);
+  EXPECT_STREQ(next.program().cfg.text.callup_code, "QRV");
+  EXPECT_STREQ(next.program().cfg.text.server_log_path, "D:\\LOGS\\");
 }
 
 TEST(MessagePortFile, CreatedWithTenEmptyPortsWhilePort0HoldsTheTestLine) {

@@ -75,8 +75,15 @@ TEST_P(DisplayKind, ChoosesAttributeSetsAndSnowMode) {
   Program& p = h.program();
   EXPECT_EQ(p.disp.colour, c.colour_sets);
   EXPECT_EQ(p.disp.snow, c.snow);
-  EXPECT_EQ(p.disp.heading.byte(), c.colour_sets ? 0x2F : 0x70);
-  EXPECT_EQ(p.disp.type.byte(), c.colour_sets ? 0x1F : 0x0F);
+  // heading, frame, type, port editor, notice, server, marker, highlight, receive
+  const AttrSet* sets[] = {&p.disp.heading, &p.disp.frame,  &p.disp.type,      &p.disp.port_editor, &p.disp.notice,
+                           &p.disp.server,  &p.disp.marker, &p.disp.highlight, &p.disp.receive};
+  const uint8_t colour[] = {0x2F, 0x6F, 0x1F, 0x3F, 0x67, 0x20, 0x79, 0x0E, 0x0F};
+  const uint8_t mono[] = {0x70, 0x07, 0x0F, 0x70, 0x0F, 0x07, 0x70, 0x0F, 0x0F};
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(sets[i]->byte(), c.colour_sets ? colour[i] : mono[i]) << i;
+    EXPECT_EQ(sets[i]->blink, 0) << i;
+  }
   EXPECT_EQ(p.disp.video_segment, c.monochrome ? 0xB000 : 0xB800);
   if (c.snow == 1) EXPECT_GT(h.video().blank_count(), 0u);
   else EXPECT_EQ(h.video().port_accesses(), 0u);
@@ -126,6 +133,26 @@ TEST(Startup, CtrlOThenCtrlUEndsTheProgram) {
   EXPECT_EQ(h.exit_code(), 0);
   EXPECT_EQ(h.row(2).substr(4, 6), "VY 73,");
   EXPECT_EQ(h.ui().output.substr(h.ui().output.size() - 5), "\x1b[=7h");
+}
+
+TEST(Startup, ExitLeavesTheFarewellOnAClearedScreenAndEndsThePrinterLine) {
+  Harness h;
+  h.program().term.printer_echo = true;
+  h.ctrl('o');
+  h.run_ticks(12);
+  h.ctrl('u');
+  ASSERT_TRUE(h.exited());
+  for (int r = 1; r <= 25; ++r) {
+    std::string want(80, ' ');
+    if (r == 2) want.replace(4, 6, "VY 73,");
+    if (r == 3) want.replace(11, 41, "DE ZEPHTRON -- THE STATION IS OFF THE AIR");
+    EXPECT_EQ(h.row(r), want) << r;
+  }
+  EXPECT_EQ(h.video().border(), 0);
+  EXPECT_TRUE(h.file("lpt1.out").ends_with("\r")) << h.file("lpt1.out");
+  EXPECT_FALSE(h.program().link.vectors_taken);
+  EXPECT_EQ(h.program().buf.recv.data, nullptr);
+  EXPECT_NE(h.program().buf.block_bak, nullptr);  // BLOCK-BAK is not freed
 }
 
 }  // namespace
