@@ -96,6 +96,9 @@ void remove_cw_banner(Program& p) {
     draw_function_key_line(p);
   }
   p.cw.banner_showing = false;
+  // Row 25 no longer shows a station-ID request that stood there before
+  // the banner, so the shift keys may redraw it again.
+  p.term.id_request_showing = false;
 }
 
 void identify_now(Program& p) {

@@ -34,11 +34,20 @@ TEST_F(TransmitEndToEnd, TypedMessageReachesTheOtherStationExactly) {
   // Type mode ends after the end mark; the text went out in capitals.
   ASSERT_TRUE(t.wait_for("a", "RECEIVE MODE", 30)) << t.screen("a");
   EXPECT_TRUE(t.wait_for("b", "N0BBB DE N0AAA HELLO 599 OK?", 5));
-  // The receive buffer holds it: newline, the text and its line end.
+  // The receive window holds the line exactly, ended by CR LF ("<"), and
+  // the receive buffer holds the opening CR LF (the second CR of the
+  // newline is dropped as a repeated CR), the 29 characters, their CR LF
+  // and the closing newline's LF (its CRs follow a CR with no character
+  // between): 34 characters.
+  const std::string line = "N0BBB DE N0AAA HELLO 599 OK? ";
+  const std::string whole_row = line + std::string(79 - line.size(), ' ') + "<";
+  bool row_found = false;
+  for (int r = 2; r <= 15 && !row_found; ++r) row_found = t.row("b", r) == whole_row;
+  EXPECT_TRUE(row_found) << t.screen("b");
   std::string row16 = t.row("b", 16);
-  EXPECT_NE(row16.find("RECV BUFF:"), std::string::npos);
+  ASSERT_NE(row16.find("RECV BUFF:"), std::string::npos);
   int count = std::stoi(row16.substr(row16.find("RECV BUFF:") + 10, 7));
-  EXPECT_GE(count, static_cast<int>(std::string("N0BBB DE N0AAA HELLO 599 OK? ").size()));
+  EXPECT_EQ(count, 34) << t.screen("b");
 }
 
 TEST_F(TransmitEndToEnd, CompanionStationHearsAMessagePort) {

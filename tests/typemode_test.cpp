@@ -297,6 +297,44 @@ TEST_F(TypeModeTest, EndMarkWithoutTheCallSignAsksForTheStationId) {
   EXPECT_EQ(h.row(25), "═ 1:INFO 2:RX 3:LOAD 4:SAVE 5:EDIT/VIEW 6:CLR 7:FILL 8:BLOK/EDIT 9:PRN 10:VPIX ═");
 }
 
+TEST_F(TypeModeTest, AStationIdRequestEndsWithTheTransmission) {
+  const std::string normal_line =
+      "═ 1:INFO 2:RX 3:LOAD 4:SAVE 5:EDIT/VIEW 6:CLR 7:FILL 8:BLOK/EDIT 9:PRN 10:VPIX ═";
+  start_type_mode();
+  for (int i = 0; i < 35; ++i) h.type("RYRYRYRYR ");
+  drain();
+  h.ctrl('e');
+  drain();
+  const std::string request = "      SEND PROPER STATION ID --- THEN PRESS  <CTRL E> TO RETURN TO RECEIVE      ";
+  ASSERT_EQ(h.row(25), request);
+  // Returns whether row 25 shows the Alt key line while Alt is held.
+  auto follows_alt = [&] {
+    p.pf.keyboard.set_shift_flags(p.pf.keyboard.shift_flags() | kShiftAlt);
+    h.run_ticks(4);
+    bool changed = h.row(25) != normal_line;
+    p.pf.keyboard.set_shift_flags(p.pf.keyboard.shift_flags() & ~kShiftAlt);
+    h.run_ticks(4);
+    return changed && h.row(25) == normal_line;
+  };
+  // The Morse identification on demand replaces the request with its
+  // banner and then the function-key line, which follows the shift keys.
+  h.type("\t");
+  drain();
+  ASSERT_EQ(h.row(25), normal_line);
+  EXPECT_TRUE(follows_alt());
+  // The request again; the operator sends the call and returns to receive
+  // at once (the identification is not needed).
+  h.ctrl('e');
+  drain();
+  ASSERT_EQ(h.row(25), request);
+  h.type("DE SAMPLE");
+  f2_twice();
+  drain();
+  ASSERT_FALSE(in_type_mode());
+  EXPECT_EQ(h.row(25), normal_line);
+  EXPECT_TRUE(follows_alt());
+}
+
 TEST_F(TypeModeTest, CallSignCounterWatchesTheLastTwelveCharacters) {
   struct Case {
     const char* sent;

@@ -268,6 +268,10 @@ void type_mode(Program& p) {
 
   send_opening_newline(p);
   if (!turning_to_type()) settle_wait(p);
+  // A station-ID request still on row 25 ends with the transmission (the
+  // caller redraws the function-key line); left set, it would keep row 25
+  // from following the shift keys in receive.
+  p.term.id_request_showing = false;
   p.term.kbd_state = kKbdReceive;
   p.tx.text = nullptr;
   p.tx.ended = false;
