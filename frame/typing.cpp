@@ -159,15 +159,18 @@ void end_line(Program& p) {
 }
 
 // Takes back the line end that ends the text: the current (empty) line is
-// joined to the one before it.
+// joined to the one before it. The line end is an LF (with the CR before
+// it), or a CR alone, which a port read from the file may hold and which
+// its drawing also starts a new line for.
 void join_lines(Program& p) {
   TypeText& t = current(p);
   if (t.line > 1) --t.line;
   less(t.pending_lines);
   t.column = get(t.line_end_col, t, t.line);
   if (t.column < 1) t.column = 1;
-  drop_last(p, t);                                           // the LF
-  if (t.count > 0 && t.text[t.count - 1] == kCr) drop_last(p, t);  // its CR
+  bool lf = t.text[t.count - 1] == kLf;
+  drop_last(p, t);                                                 // the LF, or a lone CR
+  if (lf && t.count > 0 && t.text[t.count - 1] == kCr) drop_last(p, t);  // the LF's CR
   if (show_policy(p) != Show::Nothing) show_line_taken_back(p);
 }
 
@@ -288,7 +291,7 @@ void typing_backspace(Program& p) {
   }
   if (t.count == 0) return;
   uint8_t last = t.text[t.count - 1];
-  if (last == kLf) {
+  if (last == kLf || (last == kCr && t.column == 1 && t.line > 1)) {
     join_lines(p);
     return;
   }

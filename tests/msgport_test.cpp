@@ -164,6 +164,24 @@ TEST(MessagePortEditor, BackspaceRedrawsTheTopRowOfADrawnPortFromItsTables) {
   EXPECT_EQ(s.status_fields(), "    26| 7| 3");
 }
 
+TEST(MessagePortEditor, BackspaceJoinsOverALoneCrAsOverALineEnd) {
+  // A CR without LF (from a file) ends its drawn row with "-"; Backspace
+  // at the start of the next row takes it back like a line end.
+  Station s;
+  s.set_port(2, "AB\rCD");
+  s.open_port(2);
+  EXPECT_EQ(s.h.row(7), s.row_end(7, "AB", '-'));
+  EXPECT_EQ(s.status_fields(), "     5| 2| 3");
+  for (int i = 0; i < 3; ++i) s.key(kBackspace);
+  EXPECT_EQ(s.h.row(8), s.row_end(8, "AB"));
+  EXPECT_EQ(s.status_fields(), "     2| 1| 3");
+  s.key(kBackspace);
+  EXPECT_EQ(s.h.row(8), s.row_end(8, "A"));
+  s.key(kEsc);
+  s.text("N");
+  EXPECT_EQ(s.port_text(2), "A");
+}
+
 TEST(MessagePortEditor, EditedPortIsSavedAndReadsBackByteForByte) {
   Station s;
   std::string before = s.h.file("MSG-PORT.DAT");
