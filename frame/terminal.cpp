@@ -14,6 +14,7 @@
 #include "link/serial.h"
 #include "link/timers.h"
 #include "platform/keyboard.h"
+#include "transmit/typemode.h"
 
 namespace zt {
 
@@ -127,7 +128,10 @@ void extended_key(Program& p, uint8_t code) {
     case kShiftF1 + 6: not_yet(p, type_only(p)); return;       // Shift-F7: send the fill
     case kF8: not_yet(p, not_busy(p)); return;                 // block mode
     case kShiftF1 + 7:                                         // Shift-F8: send the marked block
-      not_yet(p, t.kbd_state == kKbdType && !sending_pix(p) && p.buf.type.count == 0);
+      if (t.kbd_state == kKbdType && !sending_pix(p) && p.tx.block.buffer != 0 && p.buf.type.count == 0)
+        send_marked_block(p, p.tx.block.buffer);
+      else
+        refuse(p);
       return;
     case kF9: not_yet(p, not_busy(p) && !t.printer_echo); return;  // print mode
     case kCtrlF1 + 8:                                          // Ctrl-F9: start auto-save

@@ -205,8 +205,7 @@ void clear_buffers_menu(Program& p) {
         clear_receive_window(p);
         draw_function_key_line(p);
         clear_recv_buffer(p.buf);
-        // The block marks of block mode are cleared here too once block
-        // mode keeps them.
+        p.tx.block = BlockChoice{};  // the block marks: none chosen
         p.codes.rx_figures = false;
         p.term.return_request = false;
         p.rx.column = 1;

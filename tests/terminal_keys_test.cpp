@@ -332,6 +332,47 @@ TEST_F(TerminalKeys, BreakModeEndsBackInReceive) {
   EXPECT_EQ(p().term.tx_state, kTxReceive);
 }
 
+// Shift-F8 sends the marked block, only from type (or break) mode with an
+// empty type buffer; clearing the receive buffer forgets the block.
+TEST_F(TerminalKeys, ShiftF8SendsTheMarkedBlockAndTheReceiveClearForgetsIt) {
+  constexpr uint8_t kShiftF8 = scan::kShiftF1 + 7;
+  tap_ctrl(h, 'v');  // ASCII8: the codes on the line are the characters
+  h.receive("HELLO");
+  p().tx.block = BlockChoice{2, 0, 4};
+  h.serial().clear_records();
+  int before = refusals(h);
+  tap_ext(h, kShiftF8);  // in receive: refused
+  EXPECT_EQ(refusals(h), before + 1);
+  EXPECT_TRUE(h.serial().sent_codes().empty());
+
+  tap_ctrl(h, 't');
+  h.run_seconds(2);
+  h.serial().clear_records();
+  tap_ext(h, kShiftF8);
+  h.run_seconds(3);
+  std::vector<uint8_t> codes = h.serial().sent_codes();
+  EXPECT_EQ(std::string(codes.begin(), codes.end()), "HELLO");
+
+  // A typed character waiting in the type buffer refuses it.
+  h.serial().clear_records();
+  p().buf.type.count = 1;
+  before = refusals(h);
+  tap_ext(h, kShiftF8);
+  EXPECT_EQ(refusals(h), before + 1);
+  EXPECT_TRUE(h.serial().sent_codes().empty());
+  p().buf.type.count = 0;
+  tap_ext(h, scan::kF2);
+  tap_ext(h, scan::kF2);
+  h.run_seconds(3);
+  ASSERT_EQ(p().term.tx_state, kTxReceive);
+
+  tap_ext(h, scan::kF6);
+  tap_text(h, "R");
+  EXPECT_EQ(p().tx.block.buffer, 0);
+  EXPECT_EQ(p().tx.block.start, 0);
+  EXPECT_EQ(p().tx.block.end, 0);
+}
+
 // Every key word and a burst of each: nothing crashes, nothing is written
 // beyond the screen page, and the program keeps running.
 TEST(TerminalKeyBurst, AnyKeyLeavesTheScreenAndProgramWhole) {
