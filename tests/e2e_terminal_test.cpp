@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -70,6 +72,59 @@ TEST_F(EndToEnd, CtrlOCtrlULeavesTheTerminalAsItWas) {
   EXPECT_FALSE(sb.empty());
   EXPECT_EQ(sb, sa);
 }
+
+// Killed in type mode (the transmitter keyed) by SIGTERM or SIGHUP: the
+// signal path drops RTS and DTR and puts the COM port's settings back as
+// they were before the program took it, and the terminal too. A pty has no
+// modem lines to look at; its settings show that the serial release ran.
+class EndToEndSignal : public EndToEnd, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndToEndSignal, LeavesTheLineAndTheTerminalAsTheyWere) {
+  const int sig = GetParam();
+  TempDir dir;
+  int master = -1, slave = -1;
+  char name[64];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  termios line_before{};
+  ASSERT_EQ(tcgetattr(slave, &line_before), 0);
+  TmuxSession t;
+  std::string before = dir.path + "/before", after = dir.path + "/after", pid_file = dir.path + "/pid";
+  t.start("z", "stty -g > " + before + "; sh -c 'echo $$ > " + pid_file + "; exec " +
+                   program_command(dir.path, std::string("--call N0CALL --com2 ") + name) + "'; echo EXIT=$?; stty -g > " +
+                   after + "; sleep 60");
+  ASSERT_TRUE(t.wait_for("z", "RECV BUFF"));
+  termios line_during{};
+  ASSERT_EQ(tcgetattr(slave, &line_during), 0);
+  EXPECT_EQ(line_during.c_lflag & ICANON, 0u);  // the program's raw line
+  t.keys("z", "C-t");
+  ASSERT_TRUE(t.wait_for("z", "TRANSMIT  TYPE  MODE"));
+  pid_t pid = 0;
+  std::ifstream(pid_file) >> pid;
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, sig), 0);
+  ASSERT_TRUE(t.wait_for("z", "EXIT=" + std::to_string(128 + sig)));
+  termios line_after{};
+  ASSERT_EQ(tcgetattr(slave, &line_after), 0);
+  EXPECT_EQ(line_after.c_iflag, line_before.c_iflag);
+  EXPECT_EQ(line_after.c_oflag, line_before.c_oflag);
+  EXPECT_EQ(line_after.c_cflag, line_before.c_cflag);
+  EXPECT_EQ(line_after.c_lflag, line_before.c_lflag);
+  EXPECT_EQ(cfgetospeed(&line_after), cfgetospeed(&line_before));
+  EXPECT_EQ(t.run("display-message -p -t zt:z '#{alternate_on}'"), "0\n");
+  std::ifstream b(before), a(after);
+  std::string sb, sa;
+  std::getline(b, sb);
+  std::getline(a, sa);
+  EXPECT_FALSE(sb.empty());
+  EXPECT_EQ(sb, sa);
+  close(master);
+  close(slave);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndToEndSignal, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return std::string(i.param == SIGTERM ? "Term" : "Hangup");
+                         });
 
 TEST_F(EndToEnd, TheCompanionStationsLineAppearsInTheReceiveWindow) {
   TempDir dir;

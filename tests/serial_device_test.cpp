@@ -4,6 +4,7 @@
 // goes away is reported and taken again when it returns.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 
 #include "platform/linux/serial_device.h"
 #include "platform/linux/serial_open.h"
+#include "platform/linux/serial_release.h"
 #include "platform/linux/termios2.h"
 #include "serial_test_util.h"
 
@@ -139,6 +141,35 @@ TEST_F(SerialDeviceTest, SettingsComeBackOnClose) {
   EXPECT_EQ(uart.host(), nullptr);  // closing detached it
 }
 
+// What a terminating signal runs (serial_release.h): the lines dropped and
+// the settings put back while the device is still open; nothing once it
+// has been closed.
+TEST_F(SerialDeviceTest, SignalReleasePutsTheSettingsBack) {
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+  SerialDevice dev(pty.path, uart, machine);
+  ASSERT_EQ(dev.open(), "");
+  uart.attach(&dev);
+  setup_uart(uart, 2560, 0x04);
+  EXPECT_TRUE(serial_release::handling(SIGTERM));
+  EXPECT_TRUE(serial_release::handling(SIGHUP));
+  serial_release::release_all();
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+  dev.close();
+  // Closed: the registry no longer holds the descriptor, whatever now
+  // has its number.
+  setup_uart(uart, 2560, 0x04);
+  ASSERT_EQ(tty_set_line(pty.slave, TtyLine{45, 8, true, false}), 0);
+  serial_release::release_all();
+  TtyLine line;
+  ASSERT_EQ(tty_get_line(pty.slave, line), 0);
+  EXPECT_EQ(line.baud, 45u);
+}
+
 TEST_F(SerialDeviceTest, SecondOpenOfTheSameDeviceFails) {
   SerialDevice first(pty.path, uart, machine);
   ASSERT_EQ(first.open(), "");
@@ -157,6 +188,10 @@ TEST(SerialOpen, ErrorsNameThePortTheDeviceAndTheReason) {
   EXPECT_EQ(r.error, "COM2: /dev/zephtron-no-such-tty: no such device");
   r = open_serial("COM1", "/dev/null", uart, machine);
   EXPECT_EQ(r.error, "COM1: /dev/null: not a serial device");
+  // The system console carries the kernel's messages: never a terminal
+  // unit's line.
+  r = open_serial("COM1", "/dev/console", uart, machine);
+  EXPECT_EQ(r.error, "COM1: /dev/console: the system console (kernel messages go out on it)");
   r = open_serial("COM2", "air:../etc", uart, machine);
   EXPECT_NE(r.error.find("COM2: air:../etc: bad channel name"), std::string::npos) << r.error;
   EXPECT_EQ(uart.host(), nullptr);

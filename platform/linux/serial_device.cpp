@@ -4,12 +4,17 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+
+#include "platform/linux/serial_release.h"
 
 namespace zt {
 
@@ -30,6 +35,26 @@ std::string reason_for(int err) {
 }
 
 bool lost_error(int err) { return err == EIO || err == ENXIO || err == ENODEV || err == EBADF; }
+
+// Returns whether a device number is a system console: /dev/console, or a
+// console that /proc/consoles lists with its "major:minor".
+bool is_system_console(dev_t rdev) {
+  if (major(rdev) == 5 && minor(rdev) == 1) return true;
+  std::ifstream in("/proc/consoles");
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t colon = line.rfind(':');
+    if (colon == std::string::npos) continue;
+    size_t start = line.rfind(' ', colon);
+    start = start == std::string::npos ? 0 : start + 1;
+    char* end = nullptr;
+    unsigned long maj = std::strtoul(line.c_str() + start, &end, 10);
+    if (end != line.c_str() + colon) continue;
+    unsigned long min = std::strtoul(line.c_str() + colon + 1, &end, 10);
+    if (maj == major(rdev) && min == minor(rdev)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -87,6 +112,16 @@ void SerialDevice::close() {
 }
 
 int SerialDevice::open_fd(std::string* error) {
+  // Not a terminal unit's line: the kernel writes its messages there (they
+  // would go on the air while the transmitter is keyed), and its settings
+  // and modem lines belong to the system. Tested before opening, since the
+  // open itself raises DTR and RTS, and a console port never drops them
+  // again at close.
+  struct stat path_st;
+  if (stat(m_path.c_str(), &path_st) == 0 && S_ISCHR(path_st.st_mode) && is_system_console(path_st.st_rdev)) {
+    *error = m_path + ": the system console (kernel messages go out on it)";
+    return -1;
+  }
   int fd = ::open(m_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     *error = m_path + ": " + reason_for(errno);
@@ -110,9 +145,14 @@ int SerialDevice::open_fd(std::string* error) {
   int lsr = 0;
   bool has_lsr = ioctl(fd, TIOCSERGETLSR, &lsr) == 0;
 
+  struct stat st;
+  dev_t rdev = fstat(fd, &st) == 0 ? st.st_rdev : 0;
+
   std::unique_lock g(m_fd_lock);
   m_fd = fd;
   m_saved = saved;
+  // Kept where a terminating signal can still drop the lines.
+  m_release_slot = serial_release::add(fd, rdev, saved);
   m_modem_lines = modem;
   m_has_lsr = has_lsr;
   apply_line_locked();
@@ -123,6 +163,8 @@ int SerialDevice::open_fd(std::string* error) {
 
 void SerialDevice::release_fd_locked() {
   if (m_fd < 0) return;
+  serial_release::remove(m_release_slot);
+  m_release_slot = -1;
   if (m_modem_lines) {
     int lines = TIOCM_RTS | TIOCM_DTR;
     ioctl(m_fd, TIOCMBIC, &lines);

@@ -22,6 +22,10 @@
 // write that finds the output buffer full (a pty nobody reads) waits up to
 // 0.1 s for room, then drops the code rather than stall the line.
 //
+// A terminating or fatal signal still drops DTR and RTS and puts the
+// settings back (serial_release.h). The system console is refused: the
+// kernel writes its messages on it.
+//
 // A device lost while running (read or write errors, an unplugged adapter)
 // is closed and reopened about once a second; problem() says so meanwhile,
 // and the line settings and modem lines come back with it.
@@ -86,6 +90,7 @@ class SerialDevice : public SerialHost {
   mutable std::shared_mutex m_fd_lock;
   int m_fd = -1;
   TtySaved m_saved;
+  int m_release_slot = -1;  // serial_release's slot of m_fd
   std::atomic<bool> m_modem_lines{false};
   std::atomic<bool> m_has_lsr{false};
 

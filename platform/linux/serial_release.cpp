@@ -1,0 +1,105 @@
+#include "platform/linux/serial_release.h"
+
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/linux/term_restore.h"
+
+namespace zt::serial_release {
+
+namespace {
+
+// fd: -1 free, -2 being filled in, else the descriptor. The other fields
+// are written before fd is published and read only after it.
+struct Slot {
+  std::atomic<int> fd{-1};
+  dev_t rdev = 0;
+  TtySaved saved;
+};
+
+Slot g_slots[kSlots];
+
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+struct sigaction g_previous[NSIG];
+std::atomic<bool> g_handling[NSIG];
+std::once_flag g_installed;
+
+void on_signal(int sig, siginfo_t* info, void* context) {
+  int saved_errno = errno;
+  release_all();
+  term_restore::restore_now();
+  const struct sigaction& prev = g_previous[sig];
+  if (prev.sa_flags & SA_SIGINFO) {
+    if (prev.sa_sigaction) prev.sa_sigaction(sig, info, context);
+  } else if (prev.sa_handler != SIG_DFL && prev.sa_handler != SIG_IGN) {
+    prev.sa_handler(sig);
+  } else {
+    // The default action: the process ends as it would have.
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+  }
+  errno = saved_errno;
+}
+
+void at_exit() { release_all(); }
+
+void install() {
+  for (int sig : kSignals) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0) continue;
+    if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) continue;  // stays ignored
+    g_previous[sig] = old;
+    struct sigaction sa {};
+    sa.sa_sigaction = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO | SA_RESTART;
+    if (sigaction(sig, &sa, nullptr) == 0) g_handling[sig] = true;
+  }
+  std::atexit(at_exit);
+}
+
+}  // namespace
+
+int add(int fd, dev_t rdev, const TtySaved& saved) {
+  std::call_once(g_installed, install);
+  for (int i = 0; i < kSlots; ++i) {
+    int expected = -1;
+    if (!g_slots[i].fd.compare_exchange_strong(expected, -2)) continue;
+    g_slots[i].rdev = rdev;
+    g_slots[i].saved = saved;
+    g_slots[i].fd.store(fd, std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+void remove(int slot) {
+  if (slot >= 0 && slot < kSlots) g_slots[slot].fd.store(-1);
+}
+
+void release_all() {
+  for (Slot& s : g_slots) {
+    int fd = s.fd.load(std::memory_order_acquire);
+    if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != s.rdev) continue;
+    int lines = TIOCM_RTS | TIOCM_DTR;
+    ioctl(fd, TIOCMBIC, &lines);  // ENOTTY on a pty, which has none
+    if (s.saved.valid) tty_restore(fd, s.saved);
+  }
+}
+
+bool handling(int sig) { return sig > 0 && sig < NSIG && g_handling[sig].load(); }
+
+}  // namespace zt::serial_release
