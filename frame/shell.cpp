@@ -54,6 +54,8 @@ void shell_procedure(Program& p) {
   write_text(p, 12, 22, rx, "=== PROCESSING SERIAL PORT DATA ===");
   p.pf.ui.present(p.pf.video);
   while (ring_has_data(p)) receive_path_step(p);
+  // The receive-path step shows nothing; the count on row 16, drawn above
+  // before the drain, is brought up to what the buffer now holds.
   show_received_count(p);
   write_text(p, 12, 22, rx, "                                   ");
   if (p.buf.recv.wrapped) clear_receive_window(p);

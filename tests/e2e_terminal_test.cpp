@@ -7,7 +7,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <sys/wait.h>
 
 #include "tests/tmux_session.h"
 
@@ -71,6 +75,81 @@ TEST_F(EndToEnd, CtrlOCtrlULeavesTheTerminalAsItWas) {
   std::getline(a, sa);
   EXPECT_FALSE(sb.empty());
   EXPECT_EQ(sb, sa);
+}
+
+// A COM port that cannot be opened: one line on stderr naming the port,
+// the device and the reason, exit status 2, nothing on the screen.
+TEST(EndToEndStart, AnUnopenableComPortEndsWithStatus2) {
+  TempDir dir;
+  std::string err = dir.path + "/err", out = dir.path + "/out";
+  int rc = std::system((program_command(dir.path, "--call N0CALL --com2 /dev/zephtron-no-such-tty") + " >" + out +
+                        " 2>" + err + " </dev/null")
+                           .c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 2);
+  auto slurp = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(slurp(err), "zephtron: COM2: /dev/zephtron-no-such-tty: no such device\n");
+  EXPECT_EQ(slurp(out), "");
+}
+
+// Returns the CPU time (user and system) a process has used, in seconds.
+double cpu_seconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i)
+    if (i >= 14) ticks += std::stol(field);  // utime and stime
+  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The COM port's device goes away while the program runs (an unplugged
+// adapter) and comes back: row 17 says so, nothing spins, and what the
+// returned device receives appears.
+TEST_F(EndToEnd, ALostDeviceIsSaidOnRow17AndTakenAgain) {
+  TempDir dir;
+  int master = -1, slave = -1;
+  char name[64];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  close(slave);
+  // Not inherited by the tmux server: closing it here must hang the line up.
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  std::string link = dir.path + "/ttyLINK";
+  std::filesystem::create_symlink(name, link);
+  std::string pid_file = dir.path + "/pid";
+  TmuxSession t;
+  t.start("z", "sh -c 'echo $$ > " + pid_file + "; exec " +
+                   program_command(dir.path, "--call N0CALL --com2 " + link) + "'; sleep 60");
+  ASSERT_TRUE(t.wait_for("z", "RECV BUFF"));
+  pid_t pid = 0;
+  std::ifstream(pid_file) >> pid;
+  ASSERT_GT(pid, 0);
+  close(master);  // the far side vanishes with the device
+  ASSERT_TRUE(t.wait_for("z", link + ": ")) << t.screen("z");
+  double cpu_before = cpu_seconds(pid);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_LT(cpu_seconds(pid) - cpu_before, 0.2);  // retrying about once a second, not spinning
+
+  int master2 = -1, slave2 = -1;
+  ASSERT_EQ(openpty(&master2, &slave2, name, nullptr, nullptr), 0);
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(name, link);
+  bool cleared = false;
+  for (int i = 0; i < 50 && !cleared; ++i) {
+    cleared = t.screen("z").find(link + ": ") == std::string::npos;
+    if (!cleared) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(cleared) << t.screen("z");
+  // LTRS O K CR LF, at the program's 75 baud Baudot.
+  const unsigned char codes[] = {0x1F, 0x18, 0x0F, 0x08, 0x02};
+  ASSERT_EQ(write(master2, codes, sizeof codes), static_cast<ssize_t>(sizeof codes));
+  EXPECT_TRUE(t.wait_for("z", "RECV BUFF:      4"));
+  close(master2);
+  close(slave2);
 }
 
 // Killed in type mode (the transmitter keyed) by SIGTERM or SIGHUP: the
