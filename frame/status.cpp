@@ -193,8 +193,9 @@ void clock_update(Program& p) {
     DosDate d = p.pf.clock.dos_date();
     if (d.day != p.term.shown_day) show_date(p, d);
     // A lost or returned serial device is said on row 17 (not over a
-    // full-screen mode, which owns that row).
-    if (p.term.kbd_state != kKbdFull) show_line_problem(p);
+    // full-screen mode, which owns that row, nor over a line input being
+    // typed there: it is said once the input is done).
+    if (p.term.kbd_state != kKbdFull && !p.in.line_input_active) show_line_problem(p);
   }
 
   TermState& s = p.term;

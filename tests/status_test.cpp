@@ -120,6 +120,22 @@ TEST(Clock, DateChangesOnlyWithTheDay) {
   EXPECT_EQ(cells(h, 1, 71, 8), "00:00:00");
 }
 
+// A lost serial device is said on row 17 by the clock update, but not over
+// a line input that is being typed there.
+TEST(Clock, LineTroubleWaitsForALineInputToEnd) {
+  Harness h;
+  Program& p = h.program();
+  p.in.line_input_active = true;
+  write_text(p, 17, 1, p.disp.frame, "FILE NAME: ABC");
+  h.serial().set_problem("/dev/ttyUSB0: device lost; retrying");
+  h.run_seconds(2);
+  EXPECT_EQ(cells(h, 17, 1, 14), "FILE NAME: ABC");
+  p.in.line_input_active = false;
+  h.run_seconds(1);
+  std::string shown = " /dev/ttyUSB0: device lost; retrying";
+  EXPECT_EQ(h.row(17), shown + std::string(80 - shown.size(), ' '));
+}
+
 // The help pages, whole rows compared.
 class HelpPages : public ::testing::Test {
  protected:
