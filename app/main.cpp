@@ -80,21 +80,21 @@ int main(int argc, char** argv) {
   zt::BiosKeyboard keyboard(machine);
   zt::VideoAdapter video;
 
-  // The terminal unit's port must open before the screen is taken; the
-  // other COM ports are joined if they can be.
+  // The terminal unit's port (the one RTYCONFG.DAT chooses) must open
+  // before the screen is taken. The other COM ports are not touched: opening
+  // a tty changes its settings and raises its modem lines, and the default
+  // COM1 may be a port that something else uses. They serve as serial
+  // printers, opened only when printed to.
   zt::Uart8250 com[3] = {zt::Uart8250(0x3F8), zt::Uart8250(0x2F8), zt::Uart8250(0x3E8)};
   std::unique_ptr<zt::SerialHost> hosts[3];
   int used = configured_port(config.start_dir);
-  for (int i = 0; i < 3; ++i) {
-    const std::string& entry = config.ports[i];
-    if (entry.empty()) continue;
-    std::string name = "COM" + std::to_string(i + 1);
-    zt::SerialOpenResult opened = zt::open_serial(name, entry, com[i], machine);
-    if (!opened.host && i + 1 == used) {
+  if (const std::string& entry = config.ports[used - 1]; !entry.empty()) {
+    zt::SerialOpenResult opened = zt::open_serial("COM" + std::to_string(used), entry, com[used - 1], machine);
+    if (!opened.host) {
       std::cerr << "zephtron: " << opened.error << "\n";
       return 2;
     }
-    hosts[i] = std::move(opened.host);
+    hosts[used - 1] = std::move(opened.host);
   }
 
   zt::Dos dos(config.start_dir, config.drives);

@@ -6,6 +6,7 @@
 #include "frame/receive.h"
 #include "frame/startup.h"
 #include "frame/status.h"
+#include "frame/terminal.h"
 #include "link/dosio.h"
 #include "link/serial.h"
 #include "link/timers.h"
@@ -13,7 +14,7 @@
 namespace zt {
 
 void shell_procedure(Program& p) {
-  bool busy = p.term.kbd_state == kKbdFull || p.term.tx_state == kTxBreak || p.term.tx_state == kTxPix ||
+  bool busy = p.term.kbd_state == kKbdFull || break_mode_running(p) || p.term.tx_state == kTxPix ||
               p.term.tx_state == kTxFill;
   if (busy) {
     refusal_tone(p);

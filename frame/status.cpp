@@ -5,6 +5,7 @@
 #include "console/screen.h"
 #include "frame/program.h"
 #include "frame/receive.h"
+#include "frame/terminal.h"
 #include "link/dosio.h"
 #include "link/serial.h"
 
@@ -144,7 +145,7 @@ void show_type_fields(Program& p) {
 
 void draw_type_status(Program& p) {
   int v = 0;
-  if (p.term.tx_state == kTxBreak) v = 2;
+  if (break_mode_running(p)) v = 2;
   else if (p.term.kbd_state == kKbdType) v = 1;
   grey(p, 18, 1, cp(kTypeLines[v]));
   show_type_fields(p);

@@ -169,6 +169,10 @@ void extended_key(Program& p, uint8_t code) {
 
 void run_picture_server(Program&) {}
 
+bool break_mode_running(const Program& p) {
+  return p.term.tx_state == kTxBreak || (p.term.tx_state == kTxPort && p.buf.entry.text == &p.buf.brk);
+}
+
 int terminal_pass(Program& p) {
   TermState& t = p.term;
   const TypeText& entry = *p.buf.entry.text;
@@ -188,7 +192,7 @@ int terminal_pass(Program& p) {
   if (!return_key_pressed) t.return_presses = 0;
   if (!k.is_ext(scan::kF10)) t.server_presses = 0;
 
-  if ((k.is_char(kCtrlF) && t.tx_state == kTxBreak) || k.is_char(kCtrlCaret)) {
+  if ((k.is_char(kCtrlF) && break_mode_running(p)) || k.is_char(kCtrlCaret)) {
     refusal_tone(p);
     return 0;
   }

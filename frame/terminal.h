@@ -9,6 +9,10 @@ struct Program;
 // Runs one pass; returns 0.
 int terminal_pass(Program& p);
 
+// Returns true while break mode runs, also while it sends a port or the
+// date and time (transmit state 5 with the break buffer being typed into).
+bool break_mode_running(const Program& p);
+
 // Runs the picture server after the third F10 until it ends. Not built yet:
 // it does nothing (the third press's refusal tone is all the operator gets).
 void run_picture_server(Program& p);

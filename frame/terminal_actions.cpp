@@ -106,11 +106,12 @@ void follow_shift_state(Program& p) {
 }
 
 void ctrl_t(Program& p) {
-  if (p.term.kbd_state == kKbdFull || (p.term.tx_state != kTxReceive && p.term.tx_state != kTxBreak)) {
+  bool in_break = break_mode_running(p);
+  if (p.term.kbd_state == kKbdFull || (p.term.tx_state != kTxReceive && !in_break)) {
     refuse(p);
     return;
   }
-  if (p.term.tx_state == kTxBreak) {
+  if (in_break) {
     p.term.type_follows = true;
     return;
   }

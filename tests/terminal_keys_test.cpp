@@ -9,6 +9,7 @@
 #include "frame/status.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "frame/terminal.h"
 #include "tests/harness.h"
 
 namespace zt {
@@ -315,6 +316,28 @@ TEST_F(TerminalKeys, BreakModeUsesTheBreakBufferAndCanTurnIntoTypeMode) {
   EXPECT_FALSE(p().term.type_follows);
   EXPECT_EQ(p().scr.swindow_nest, 0);
   EXPECT_EQ(h.row(18), kReceiveTypeLine);
+}
+
+// While break mode sends a port (transmit state 5), Ctrl-T still only marks
+// that type mode follows, and Ctrl-F is still refused.
+TEST_F(TerminalKeys, BreakModeSendingAPortStillTakesCtrlTAndRefusesCtrlF) {
+  h.set_port(2, std::string(60, 'R') + "\r\n");
+  tap_ext(h, scan::kShiftF1);
+  tap_ext(h, scan::kAlt1 + 1);  // Alt-2: the port goes out at once
+  h.run_ticks(20);
+  ASSERT_EQ(p().term.tx_state, kTxPort);
+  EXPECT_TRUE(break_mode_running(p()));
+  int before = refusals(h);
+  tap(h, 0x2106);  // Ctrl-F
+  EXPECT_EQ(refusals(h), before + 1);
+  tap_ctrl(h, 't');
+  EXPECT_TRUE(p().term.type_follows);
+  EXPECT_EQ(refusals(h), before + 1);
+  tap_ext(h, scan::kF2);
+  tap_ext(h, scan::kF2);
+  h.run_seconds(20);
+  EXPECT_EQ(p().term.tx_state, kTxType);
+  EXPECT_EQ(p().buf.entry.text, &p().buf.type);
 }
 
 TEST_F(TerminalKeys, BreakModeEndsBackInReceive) {

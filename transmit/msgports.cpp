@@ -206,7 +206,7 @@ void message_port_editor(Program& p, int n) {
   // running, also while it sends a port (transmit state 5), so the editor
   // remembers which text it took the context from rather than reading the
   // transmit state alone.
-  bool from_break = p.buf.entry.text == &p.buf.brk || p.term.tx_state == kTxBreak;
+  bool from_break = break_mode_running(p);
   open_port_text(p, n);
   TypeText& t = typing_state(p).port_text;
   int saved_kbd = p.term.kbd_state;
