@@ -1,4 +1,5 @@
 #include "platform/linux/serial_release.h"
+#include "platform/linux/signal_default.h"
 
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -41,13 +42,7 @@ void on_signal(int sig, siginfo_t* info, void* context) {
   } else if (prev.sa_handler != SIG_DFL && prev.sa_handler != SIG_IGN) {
     prev.sa_handler(sig);
   } else {
-    // The default action: the process ends as it would have.
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
+    raise_with_default_action(sig);
   }
   errno = saved_errno;
 }

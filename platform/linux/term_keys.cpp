@@ -9,6 +9,24 @@ namespace zt {
 
 namespace {
 
+// The keys whose SS3 and CSI forms end in the same letter: the arrows,
+// Home, End and F1-F4. Returns false for any other final byte.
+bool final_letter_key(char c, KeyName* name) {
+  switch (c) {
+    case 'A': *name = KeyName::Up; return true;
+    case 'B': *name = KeyName::Down; return true;
+    case 'C': *name = KeyName::Right; return true;
+    case 'D': *name = KeyName::Left; return true;
+    case 'H': *name = KeyName::Home; return true;
+    case 'F': *name = KeyName::End; return true;
+    case 'P': *name = KeyName::F1; return true;
+    case 'Q': *name = KeyName::F2; return true;
+    case 'R': *name = KeyName::F3; return true;
+    case 'S': *name = KeyName::F4; return true;
+    default: return false;
+  }
+}
+
 // The US keyboard: each printable ASCII character, the scan code of its key
 // and whether Shift is part of it.
 constexpr char kUnshifted[] = "`1234567890-=[]\\;',./";
@@ -385,17 +403,11 @@ KeyDecoder::Parse KeyDecoder::parse_ss3(size_t start, size_t& pos, bool final, u
     if (!modifier_bits(modnum, &mods)) return Parse::Done;
     mods |= extra_mods;
     KeyName name;
+    if (final_letter_key(c, &name)) {
+      emit_key(Key{name, 0, mods}, out);
+      return Parse::Done;
+    }
     switch (c) {
-      case 'P': name = KeyName::F1; break;
-      case 'Q': name = KeyName::F2; break;
-      case 'R': name = KeyName::F3; break;
-      case 'S': name = KeyName::F4; break;
-      case 'A': name = KeyName::Up; break;
-      case 'B': name = KeyName::Down; break;
-      case 'C': name = KeyName::Right; break;
-      case 'D': name = KeyName::Left; break;
-      case 'H': name = KeyName::Home; break;
-      case 'F': name = KeyName::End; break;
       case 'M': name = KeyName::Enter; break;
       default: {
         // Application keypad: ESC O j .. ESC O y and ESC O X.
@@ -479,28 +491,20 @@ void KeyDecoder::csi_event(std::string_view params, char final_byte, uint8_t ext
     }
   } else {
     if (first > 1) return;  // CSI row;col R is a position report, not F3
-    switch (final_byte) {
-      case 'A': name = KeyName::Up; break;
-      case 'B': name = KeyName::Down; break;
-      case 'C': name = KeyName::Right; break;
-      case 'D': name = KeyName::Left; break;
-      case 'H': name = KeyName::Home; break;
-      case 'F': name = KeyName::End; break;
-      case 'P': name = KeyName::F1; break;
-      case 'Q': name = KeyName::F2; break;
-      case 'R': name = KeyName::F3; break;
-      case 'S': name = KeyName::F4; break;
-      case 'Z': name = KeyName::Tab; mods |= kModShift; break;
-      case 'I':
-        if (params.empty()) out.push_back(InputEvent{InputEvent::Kind::FocusIn, 0, 0, 0});
-        return;
-      case 'O':
-        if (params.empty()) {
-          out.push_back(InputEvent{InputEvent::Kind::FocusOut, 0, 0, 0});
-          set_held_keys(0, out);
-        }
-        return;
-      default: return;  // CSI E (keypad 5) and anything unknown
+    if (!final_letter_key(final_byte, &name)) {
+      switch (final_byte) {
+        case 'Z': name = KeyName::Tab; mods |= kModShift; break;
+        case 'I':
+          if (params.empty()) out.push_back(InputEvent{InputEvent::Kind::FocusIn, 0, 0, 0});
+          return;
+        case 'O':
+          if (params.empty()) {
+            out.push_back(InputEvent{InputEvent::Kind::FocusOut, 0, 0, 0});
+            set_held_keys(0, out);
+          }
+          return;
+        default: return;  // CSI E (keypad 5) and anything unknown
+      }
     }
   }
   sync_held(mods, 0, out);

@@ -1,4 +1,5 @@
 #include "platform/linux/term_restore.h"
+#include "platform/linux/signal_default.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -64,14 +65,7 @@ void poke() {
 
 void on_fatal(int sig) {
   restore_now();
-  // Raise again with the default action: the process ends as it would
-  // have without the Ui.
-  signal(sig, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
+  raise_with_default_action(sig);
 }
 
 void on_tstp(int) {
