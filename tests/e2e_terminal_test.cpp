@@ -21,6 +21,18 @@ namespace {
 
 std::string channel_name(const char* what) { return std::string(what) + std::to_string(getpid()); }
 
+// The terminal of window "z" is back as it was: the alternate screen off and
+// the settings `stty -g` wrote to `before` are those it wrote to `after`.
+void expect_terminal_restored(TmuxSession& t, const std::string& before, const std::string& after) {
+  EXPECT_EQ(t.run("display-message -p -t zt:z '#{alternate_on}'"), "0\n");
+  std::ifstream b(before), a(after);
+  std::string sb, sa;
+  std::getline(b, sb);
+  std::getline(a, sa);
+  EXPECT_FALSE(sb.empty());
+  EXPECT_EQ(sb, sa);
+}
+
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,13 +80,7 @@ TEST_F(EndToEnd, CtrlOCtrlULeavesTheTerminalAsItWas) {
   std::string s = t.screen("z");
   EXPECT_NE(s.find("BEFORE-MARK"), std::string::npos);
   EXPECT_NE(s.find("VY 73,"), std::string::npos);
-  EXPECT_EQ(t.run("display-message -p -t zt:z '#{alternate_on}'"), "0\n");
-  std::ifstream b(before), a(after);
-  std::string sb, sa;
-  std::getline(b, sb);
-  std::getline(a, sa);
-  EXPECT_FALSE(sb.empty());
-  EXPECT_EQ(sb, sa);
+  expect_terminal_restored(t, before, after);
 }
 
 // A COM port that cannot be opened: one line on stderr naming the port,
@@ -189,13 +195,7 @@ TEST_P(EndToEndSignal, LeavesTheLineAndTheTerminalAsTheyWere) {
   EXPECT_EQ(line_after.c_cflag, line_before.c_cflag);
   EXPECT_EQ(line_after.c_lflag, line_before.c_lflag);
   EXPECT_EQ(cfgetospeed(&line_after), cfgetospeed(&line_before));
-  EXPECT_EQ(t.run("display-message -p -t zt:z '#{alternate_on}'"), "0\n");
-  std::ifstream b(before), a(after);
-  std::string sb, sa;
-  std::getline(b, sb);
-  std::getline(a, sa);
-  EXPECT_FALSE(sb.empty());
-  EXPECT_EQ(sb, sa);
+  expect_terminal_restored(t, before, after);
   close(master);
   close(slave);
 }
