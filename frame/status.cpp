@@ -131,9 +131,7 @@ void show_mode_name(Program& p) {
 
 void draw_receive_status(Program& p) { draw_receive_variant(p, variant_for_tx_state(p.term.tx_state)); }
 
-void show_type_fields(Program& p) {
-  const TypeText& t = *p.buf.entry.text;
-  int row = p.buf.entry.status_row;
+void show_text_fields(Program& p, int row, const TypeText& t) {
   char text[16];
   std::snprintf(text, sizeof text, "%6d", t.count);
   grey(p, row, 15, text);
@@ -142,6 +140,8 @@ void show_type_fields(Program& p) {
   std::snprintf(text, sizeof text, "%2d", t.column);
   grey(p, row, 76, text);
 }
+
+void show_type_fields(Program& p) { show_text_fields(p, p.buf.entry.status_row, *p.buf.entry.text); }
 
 void draw_type_status(Program& p) {
   int v = 0;

@@ -11,6 +11,7 @@ namespace zt {
 
 struct Program;
 struct AttrSet;
+struct TypeText;
 
 // Draws the whole terminal screen in the receive state.
 void draw_terminal_screen(Program& p);
@@ -38,6 +39,9 @@ void show_receive_state(Program& p);
 // Writes the type status line for the keyboard and transmit state with the
 // text-entry count, line and column, and the function-key line.
 void draw_type_status(Program& p);
+// Writes the count ("%6d", column 15), line (column 67) and column (column
+// 76) of a typed text on a type status line.
+void show_text_fields(Program& p, int row, const TypeText& t);
 // Writes the text-entry count, line and column on the type status line.
 void show_type_fields(Program& p);
 // Row 16 fields: the speed ("%3d", column 61) and the mode name (column 72).

@@ -12,12 +12,12 @@
 // nothing is drawn.
 #include "frame/typing.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "console/input.h"
 #include "console/screen.h"
 #include "frame/program.h"
+#include "frame/status.h"
 #include "link/dosio.h"
 #include "link/timers.h"
 
@@ -367,15 +367,7 @@ void typing_delete_line(Program& p) {
 }
 
 void show_entry_status(Program& p) {
-  const TextEntry& e = p.buf.entry;
-  const TypeText& t = *e.text;
-  char text[16];
-  std::snprintf(text, sizeof text, "%6d", t.count);
-  write_text(p, e.status_row, 15, 0, 7, 0, 0, text);
-  std::snprintf(text, sizeof text, "%2d", t.line);
-  write_text(p, e.status_row, 67, 0, 7, 0, 0, text);
-  std::snprintf(text, sizeof text, "%2d", t.column);
-  write_text(p, e.status_row, 76, 0, 7, 0, 0, text);
+  show_type_fields(p);
   put_entry_cursor(p);
 }
 

@@ -3,7 +3,6 @@
 // types on at its end.
 #include "transmit/typemode.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -35,15 +34,7 @@ constexpr int kIdTimerMinutes = 9;
 constexpr size_t kMaxFileName = 65;
 
 // Count, line and column of the text on row 18.
-void show_type_status(Program& p, const TypeText& t) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%6d", t.count);
-  write_text(p, 18, 15, 0, 7, 0, 0, text);
-  std::snprintf(text, sizeof text, "%2d", t.line);
-  write_text(p, 18, 67, 0, 7, 0, 0, text);
-  std::snprintf(text, sizeof text, "%2d", t.column);
-  write_text(p, 18, 76, 0, 7, 0, 0, text);
-}
+void show_type_status(Program& p, const TypeText& t) { show_text_fields(p, 18, t); }
 
 void put_cursor_back(Program& p) {
   const TypeText* t = p.buf.entry.text;
