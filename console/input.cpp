@@ -143,16 +143,23 @@ int yes_no(Program& p, int row, int col) {
   }
 }
 
-void key_wait(Program& p) {
+namespace {
+
+// The key waits' loop: row 0 leaves the cursor where it is.
+KeyPress wait_for_key(Program& p, int row, int col) {
   for (;;) {
     clock_update(p);
     terminal_receive_step(p);
-    if (key_waiting(p)) {
-      read_key(p);
-      return;
-    }
+    if (row) set_cursor(p, row, col);
+    if (key_waiting(p)) return read_key(p);
   }
 }
+
+}  // namespace
+
+KeyPress key_wait(Program& p) { return wait_for_key(p, 0, 0); }
+
+KeyPress key_wait_at(Program& p, int row, int col) { return wait_for_key(p, row, col); }
 
 void row17_notice(Program& p, const char* text, int fg, int bg, int intensity, bool error, bool quiet) {
   save_row(p, 4, 17);

@@ -4,6 +4,8 @@
 // line input and the yes/no prompt run the clock update and the terminal
 // receive step, or only the receive-path step while p.in.in_editor is set;
 // the key wait always runs the first two.
+#include "link/dosio.h"
+
 namespace zt {
 
 struct Program;
@@ -19,8 +21,12 @@ int line_input(Program& p, char* field, int first_col, int row, int limit);
 // Returns 1 for Y or y, 0 for N or n; ignores every other key. Draws
 // nothing.
 int yes_no(Program& p, int row, int col);
-// Waits for any key (discarded), running the clock and the receive step.
-void key_wait(Program& p);
+// Waits for any key, running the clock and the receive step. Returns the
+// key.
+KeyPress key_wait(Program& p);
+// The same with the cursor put back at row, col before each look at the
+// keyboard (the receive step may move it). Returns the key.
+KeyPress key_wait_at(Program& p, int row, int col);
 // Shows an 80-character notice on row 17 in fg/bg/intensity, sounds the
 // error tone (error true) or the refusal tone, waits for a key (running the
 // clock and receive step unless quiet), then restores row 17 and puts the

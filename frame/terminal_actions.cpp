@@ -38,15 +38,6 @@ void alarm_bar(Program& p, int col, const char* text) {
   else write_text(p, 25, col, 0, 7, 0, 0, text);
 }
 
-// Waits for a key, keeping the clock and reception going.
-KeyPress wait_key(Program& p) {
-  for (;;) {
-    clock_update(p);
-    terminal_receive_step(p);
-    if (key_waiting(p)) return read_key(p);
-  }
-}
-
 int shift_state_now(Program& p) {
   uint16_t s = p.pf.keyboard.extended_shift_state();
   if (s & (kShiftRight | kShiftLeft)) return kShiftShift;
@@ -186,7 +177,7 @@ void exit_confirmation(Program& p) {
   fill_cells(p, 25, 1, 80, 0, 7, 0, 0, ' ');
   alarm_bar(p, 4, kExitQuestion);
   chime(p);
-  KeyPress k = wait_key(p);
+  KeyPress k = key_wait(p);
   if (k.is_char(kCtrlU)) exit_procedure(p);
   draw_function_key_line(p);
 }
@@ -195,7 +186,7 @@ void clear_buffers_menu(Program& p) {
   alarm_bar(p, 1, kClearMenu);
   high_tone(p);
   for (;;) {
-    KeyPress k = wait_key(p);
+    KeyPress k = key_wait(p);
     if (k.extended) continue;
     switch (k.ch) {
       case kEscape:

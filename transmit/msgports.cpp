@@ -92,11 +92,7 @@ bool ask_save(Program& p) {
   cursor_block(p);
   bool answer = false;
   for (;;) {
-    clock_update(p);
-    terminal_receive_step(p);
-    set_cursor(p, 9, 70);
-    if (!key_waiting(p)) continue;
-    KeyPress k = read_key(p);
+    KeyPress k = key_wait_at(p, 9, 70);
     if (k.extended) continue;
     if (k.ch == 'Y' || k.ch == 'y') { answer = true; break; }
     if (k.ch == 'N' || k.ch == 'n' || k.ch == kEsc) break;
@@ -254,11 +250,7 @@ void port_number_prompt(Program& p) {
   write_text(p, 7, 17, frame, "                ABORT - <ESC>                   ");
   high_tone(p);
   for (;;) {
-    clock_update(p);
-    terminal_receive_step(p);
-    set_cursor(p, 4, 54);
-    if (!key_waiting(p)) continue;
-    KeyPress k = read_key(p);
+    KeyPress k = key_wait_at(p, 4, 54);
     if (k.extended) continue;
     if (k.ch == kEsc) return;
     if (k.ch >= '0' && k.ch <= '9') {

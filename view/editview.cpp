@@ -75,11 +75,7 @@ void edit_view_menu(Program& p) {
   p.term.kbd_state = kKbdFull;
   draw_menu(p);
   for (;;) {
-    clock_update(p);
-    terminal_receive_step(p);
-    set_cursor(p, 26, 82);
-    if (!key_waiting(p)) continue;
-    KeyPress k = read_key(p);
+    KeyPress k = key_wait_at(p, 26, 82);
     if (k.is_ext(scan::kF1)) {
       help_page(p);
       draw_menu(p);
