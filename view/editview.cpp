@@ -7,7 +7,6 @@
 #include "console/input.h"
 #include "console/screen.h"
 #include "frame/program.h"
-#include "frame/receive.h"
 #include "frame/status.h"
 #include "frame/typing.h"
 #include "link/dosio.h"
