@@ -93,11 +93,7 @@ class CwIdTest : public ::testing::Test {
     std::memcpy(r.text(), text.data(), text.size());
     r.set_length(static_cast<uint16_t>(text.size()));
   }
-  int refusals() {
-    int n = 0;
-    for (const ToneRecord& t : h.tones()) n += t.hz >= 800 && t.hz <= 804;
-    return n;
-  }
+  int refusals() { return h.tones_at(802); }
   bool banner_showing() const { return h.row(25) == kBanner; }
 
   static constexpr const char* kBanner =

@@ -39,11 +39,6 @@ class EditView : public ::testing::Test {
     h.type(std::string(1, c));
     h.run_ticks(8);
   }
-  int tones_at(int hz) {
-    int n = 0;
-    for (const ToneRecord& t : h.tones()) n += t.hz >= hz - 2 && t.hz <= hz + 2;
-    return n;
-  }
   void expect_menu() {
     for (int r = 2; r <= 9; ++r) EXPECT_EQ(h.row(r), kMenu[r - 2]) << "row " << r;
   }
@@ -60,7 +55,7 @@ TEST_F(EditView, F5ShowsTheMenuWhileTheReceiveWindowGoesOnBelow) {
   EXPECT_EQ(h.attr(3, 17), p.disp.frame.byte());
   EXPECT_EQ(h.row(25), std::string(80, ' '));
   EXPECT_EQ(h.attr(25, 1), 0x70);
-  EXPECT_EQ(tones_at(kHighHz), 1);
+  EXPECT_EQ(h.tones_at(kHighHz), 1);
   EXPECT_EQ(p.term.kbd_state, kKbdFull);
   EXPECT_EQ(p.rx.top_row, 10);
   EXPECT_EQ(h.video().cursor_row() + 1, 26);  // hidden
@@ -102,7 +97,7 @@ TEST_F(EditView, EscRestoresTheTerminalScreen) {
 TEST_F(EditView, ViewersAndDirectoryAreRefusedForNow) {
   ext(scan::kF5);
   for (char c : {'R', 't', 'D'}) letter(c);
-  EXPECT_EQ(tones_at(kRefusalHz), 3);
+  EXPECT_EQ(h.tones_at(kRefusalHz), 3);
   expect_menu();
   EXPECT_EQ(p.term.kbd_state, kKbdFull);
 }
@@ -126,7 +121,7 @@ TEST_F(EditView, F1ShowsTheHelpPageUntilAnyKey) {
   EXPECT_NE(h.row_bytes(1).substr(70, 8), time);
   ext(scan::kDown);
   expect_menu();
-  EXPECT_EQ(tones_at(kHighHz), 2);
+  EXPECT_EQ(h.tones_at(kHighHz), 2);
 }
 
 TEST_F(EditView, MThenEscGoesBackToTheMenu) {

@@ -182,6 +182,12 @@ std::string Harness::row_bytes(int r) const {
   return out;
 }
 
+int Harness::tones_at(int hz) const {
+  int n = 0;
+  for (const ToneRecord& t : m_tones->records) n += t.hz >= hz - 2 && t.hz <= hz + 2;
+  return n;
+}
+
 std::string Harness::row(int r) const { return cp437_to_utf8(row_bytes(r)); }
 
 uint8_t Harness::ch(int r, int c) const { return m_video->page(m_video->active_page())[((r - 1) * 80 + c - 1) * 2]; }

@@ -80,13 +80,17 @@ class Harness {
   // times; the echo, clear-to-send and lost-device settings.
   SimSerial& serial(int port = 0);
 
-  // Screen: a row as UTF-8 (80 characters), its raw CP437 bytes, one cell.
+  // Screen: a row as UTF-8 (80 characters), its raw CP437 bytes, n cells
+  // from a column as CP437 bytes, one cell.
   std::string row(int r) const;
   std::string row_bytes(int r) const;
+  std::string cells(int r, int c, int n) const { return row_bytes(r).substr(c - 1, n); }
   uint8_t ch(int r, int c) const;
   uint8_t attr(int r, int c) const;
 
   std::vector<ToneRecord>& tones() { return m_tones->records; }
+  // Returns how many tones sounded within 2 Hz of hz.
+  int tones_at(int hz) const;
   HeadlessUi& ui() { return *m_ui; }
   SimMachine& machine() { return *m_machine; }
   VideoAdapter& video() { return *m_video; }

@@ -42,13 +42,8 @@ struct Routine {
   void text(const std::string& s) {
     for (char c : s) key(static_cast<uint16_t>((scan_code_of(c) << 8) | static_cast<uint8_t>(c)));
   }
-  int refusals() {
-    int n = 0;
-    for (const ToneRecord& t : h.tones()) n += t.hz >= kRefusalHz - 2 && t.hz <= kRefusalHz + 2;
-    return n;
-  }
-  // Screen cells as CP437 text.
-  std::string cells(int row, int col, int n) const { return h.row_bytes(row).substr(col - 1, n); }
+  int refusals() { return h.tones_at(kRefusalHz); }
+  std::string cells(int row, int col, int n) const { return h.cells(row, col, n); }
   Harness h;
 };
 

@@ -45,11 +45,6 @@ struct Station {
     text("M");
     text(std::string(1, static_cast<char>('0' + n)));
   }
-  int tones_at(int hz) {
-    int n = 0;
-    for (const ToneRecord& t : h.tones()) n += t.hz >= hz - 2 && t.hz <= hz + 2;
-    return n;
-  }
   std::string port_text(int n) { return h.port_text(n); }
   void set_port(int n, const std::string& text) { h.set_port(n, text); }
   static std::string row_end(int, const std::string& start, char last = ' ') {
@@ -81,10 +76,10 @@ TEST(MessagePortEditor, OpensWithTitleFooterAndTheReceiveWindowBelow) {
   s.h.run_ticks(4);
   EXPECT_EQ(s.h.row(15).substr(0, 4), "QRZ?");
   // Keys that need another keyboard state are refused in the editor.
-  int refusals = s.tones_at(kRefusalHz);
+  int refusals = s.h.tones_at(kRefusalHz);
   s.ext(scan::kF5);
   s.ext(scan::kAltA);
-  EXPECT_EQ(s.tones_at(kRefusalHz), refusals + 2);
+  EXPECT_EQ(s.h.tones_at(kRefusalHz), refusals + 2);
   EXPECT_EQ(s.h.row(2).substr(0, 13), "** PORT BUFF:");
 }
 
@@ -188,9 +183,9 @@ TEST(MessagePortEditor, EditedPortIsSavedAndReadsBackByteForByte) {
   ASSERT_EQ(before.size(), 10260u);
   s.open_port(3);
   s.text("HELLO\rWORLD");
-  int refusals = s.tones_at(kRefusalHz);
+  int refusals = s.h.tones_at(kRefusalHz);
   s.key(kEsc);
-  EXPECT_EQ(s.tones_at(kRefusalHz), refusals + 1);
+  EXPECT_EQ(s.h.tones_at(kRefusalHz), refusals + 1);
   EXPECT_EQ(s.h.row(9), kSaveQuestion);
   EXPECT_EQ(s.h.attr(9, 2), 0x6F);
   EXPECT_EQ(s.h.video().cursor_row() + 1, 9);
@@ -232,13 +227,13 @@ TEST(MessagePortEditor, NoSaveForPort0ForNoChangeOrForN) {
     std::string port_before = s.port_text(c.port);
     s.open_port(c.port);
     s.text(c.typed);
-    int refusals = s.tones_at(kRefusalHz);
+    int refusals = s.h.tones_at(kRefusalHz);
     s.key(kEsc);
     if (c.answer) {
       EXPECT_EQ(s.h.row(9), kSaveQuestion);
       s.text(c.answer);
     } else {
-      EXPECT_EQ(s.tones_at(kRefusalHz), refusals);
+      EXPECT_EQ(s.h.tones_at(kRefusalHz), refusals);
     }
     EXPECT_EQ(s.h.row(2), kMenuTitle);
     EXPECT_EQ(s.h.file("MSG-PORT.DAT"), before);
@@ -283,16 +278,16 @@ TEST(MessagePortEditor, KeysBeyondTheLimitsAreRefused) {
     Station s;
     s.set_port(8, c.port);
     s.open_port(8);
-    int errors = s.tones_at(kErrorHz);
+    int errors = s.h.tones_at(kErrorHz);
     s.text("Z");
     s.key(kEnter);
     s.h.ctrl('d');
     s.h.run_ticks(8);
-    EXPECT_EQ(s.tones_at(kErrorHz), errors + 3);
+    EXPECT_EQ(s.h.tones_at(kErrorHz), errors + 3);
     // Backspace brings the port back within its limits.
     s.key(kBackspace);
     s.text("Z");
-    EXPECT_EQ(s.tones_at(kErrorHz), errors + 3);
+    EXPECT_EQ(s.h.tones_at(kErrorHz), errors + 3);
     s.key(kEsc);
     s.text("N");
     bool ends_line = c.port.back() == '\n';

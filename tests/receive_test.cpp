@@ -41,9 +41,6 @@ std::string row_of(const std::string& text, const std::string& marker = " ") {
   return text + std::string(79 - text.size(), ' ') + marker;
 }
 
-// Returns n screen cells of a row from a column, as CP437 bytes.
-std::string cells(Harness& h, int row, int col, int n) { return h.row_bytes(row).substr(col - 1, n); }
-
 const std::string kBlankRow(80, ' ');
 const std::string kCursor = "♦";
 
@@ -67,7 +64,7 @@ TEST_F(ReceiveWindow, LongLineBreaksSoftThenHard) {
   EXPECT_EQ(h.row(12), kBlankRow);
   // Only the hard break is stored, after the 158th character.
   EXPECT_EQ(stored(h), text.substr(0, 158) + "\r\n" + text.substr(158));
-  EXPECT_EQ(cells(h, 16, 15, 6), "   202");
+  EXPECT_EQ(h.cells(16, 15, 6), "   202");
   EXPECT_EQ(h.attr(15, 1), 0x0F);
 }
 
@@ -83,7 +80,7 @@ TEST_F(ReceiveWindow, CrAloneShowsDashUntilItsLf) {
   EXPECT_EQ(h.row(14), row_of("AB", "-"));
   h.receive("\nCD");
   EXPECT_EQ(h.row(14), row_of("AB", "<"));
-  EXPECT_EQ(cells(h, 15, 1, 3), "CD\x04");
+  EXPECT_EQ(h.cells(15, 1, 3), "CD\x04");
 }
 
 TEST_F(ReceiveWindow, LfAloneAndTwiceEndRowsWithJ) {
@@ -102,7 +99,7 @@ TEST_F(ReceiveWindow, BellSoundsAndIsNeverStored) {
   EXPECT_EQ(h.tones()[0].hz, 802);
   EXPECT_EQ(h.tones()[0].ticks(), 3);
   EXPECT_EQ(stored(h), "AB");
-  EXPECT_EQ(cells(h, 15, 1, 3), "AB\x04");
+  EXPECT_EQ(h.cells(15, 1, 3), "AB\x04");
 }
 
 TEST_F(ReceiveWindow, ControlsAndHighCharactersAreDropped) {
@@ -116,7 +113,7 @@ TEST_F(ReceiveWindow, CharactersArrivingWhileTransmittingAreDiscarded) {
   h.program().term.tx_state = kTxType;
   h.receive("XYZ\r\n");
   EXPECT_EQ(stored(h), "AB");
-  EXPECT_EQ(cells(h, 15, 1, 3), "AB\x04");
+  EXPECT_EQ(h.cells(15, 1, 3), "AB\x04");
   h.program().term.tx_state = kTxReceive;
   h.receive("C");
   EXPECT_EQ(stored(h), "ABC");
@@ -143,15 +140,15 @@ TEST_F(ReceiveWindow, WrapOfTheReceiveBufferShowsOnRow16) {
   EXPECT_TRUE(r.wrapped);
   EXPECT_EQ(r.write_pos, 0);
   EXPECT_EQ(r.oldest_pos, 1);
-  EXPECT_EQ(cells(h, 16, 15, 6), " 65500");
+  EXPECT_EQ(h.cells(16, 15, 6), " 65500");
   h.receive("Z");
-  EXPECT_EQ(cells(h, 16, 15, 6), " 65500");
+  EXPECT_EQ(h.cells(16, 15, 6), " 65500");
 }
 
 TEST(ReceiveBaudot, SpaceUnshiftsToLetters) {
   Harness h(station(1));
   h.receive("\x1b\x17\x04\x03");  // FIGS 1 space A
-  EXPECT_EQ(cells(h, 15, 1, 3), "1 A");
+  EXPECT_EQ(h.cells(15, 1, 3), "1 A");
   EXPECT_EQ(stored(h), "1 A");
   // Figures S is a BEL: sounded, never stored.
   h.receive("\x1b\x05");
@@ -218,9 +215,9 @@ TEST(ReceiveRobustness, AnyBytesAtAnyRate) {
     h.receive(bytes);
     h.receive(bytes, 150);
     h.run_seconds(1);
-    EXPECT_EQ(cells(h, 1, 1, 8), cp437("═ DATE: "));
-    EXPECT_EQ(cells(h, 16, 1, 13), cp437("╞╡ RECV BUFF:"));
-    EXPECT_EQ(cells(h, 18, 1, 13), cp437("╞╡ TYPE BUFF:"));
+    EXPECT_EQ(h.cells(1, 1, 8), cp437("═ DATE: "));
+    EXPECT_EQ(h.cells(16, 1, 13), cp437("╞╡ RECV BUFF:"));
+    EXPECT_EQ(h.cells(18, 1, 13), cp437("╞╡ TYPE BUFF:"));
     EXPECT_FALSE(h.exited());
     const uint8_t* video = h.video().page(0);
     for (int i = VideoAdapter::kPageBytes; i < VideoAdapter::kPageBytes * VideoAdapter::kPages; ++i)

@@ -17,8 +17,6 @@ namespace {
 constexpr uint16_t kEsc = 0x011B;
 const std::string kBlankRow(80, ' ');
 
-std::string cells(Harness& h, int row, int col, int n) { return h.row_bytes(row).substr(col - 1, n); }
-
 // Returns a help line as shown: padded with blanks to 80 columns.
 std::string pad(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 
@@ -102,7 +100,7 @@ TEST(Clock, TimeEverySecondWhileAKeyWaitRuns) {
   std::string seen;
   for (int i = 0; i < 3; ++i) {
     h.run_seconds(1);
-    seen += cells(h, 1, 71, 8) + " ";
+    seen += h.cells(1, 71, 8) + " ";
   }
   EXPECT_EQ(seen, "10:00:03 10:00:04 10:00:05 ");
   h.press(kEsc);
@@ -110,14 +108,14 @@ TEST(Clock, TimeEverySecondWhileAKeyWaitRuns) {
 
 TEST(Clock, DateChangesOnlyWithTheDay) {
   Harness h(HarnessOptions{.start_time = local_time_us(2026, 12, 31, 23, 59, 50)});
-  EXPECT_EQ(cells(h, 1, 9, 8), "12/31/26");
+  EXPECT_EQ(h.cells(1, 9, 8), "12/31/26");
   // Overwrite the date: only a new day writes it again.
   write_text(h.program(), 1, 9, 0, 7, 0, 0, "XX/XX/XX");
   h.run_seconds(4);
-  EXPECT_EQ(cells(h, 1, 9, 8), "XX/XX/XX");
+  EXPECT_EQ(h.cells(1, 9, 8), "XX/XX/XX");
   h.run_seconds(4);
-  EXPECT_EQ(cells(h, 1, 9, 8), "01/01/27");
-  EXPECT_EQ(cells(h, 1, 71, 8), "00:00:00");
+  EXPECT_EQ(h.cells(1, 9, 8), "01/01/27");
+  EXPECT_EQ(h.cells(1, 71, 8), "00:00:00");
 }
 
 // A lost serial device is said on row 17 by the clock update, but not over
@@ -129,7 +127,7 @@ TEST(Clock, LineTroubleWaitsForALineInputToEnd) {
   write_text(p, 17, 1, p.disp.frame, "FILE NAME: ABC");
   h.serial().set_problem("/dev/ttyUSB0: device lost; retrying");
   h.run_seconds(2);
-  EXPECT_EQ(cells(h, 17, 1, 14), "FILE NAME: ABC");
+  EXPECT_EQ(h.cells(17, 1, 14), "FILE NAME: ABC");
   p.in.line_input_active = false;
   h.run_seconds(1);
   std::string shown = " /dev/ttyUSB0: device lost; retrying";
@@ -188,7 +186,7 @@ TEST_F(HelpPages, ReceptionGoesOnAndEscRestoresTheScreen) {
   p.link.code = LineCode::Ascii;
   h.receive("FIRST LINE\r\nSECOND\r\n");
   // Stored while covered; the count on row 16 follows.
-  EXPECT_EQ(cells(h, 16, 15, 6), "    20");
+  EXPECT_EQ(h.cells(16, 15, 6), "    20");
   EXPECT_EQ(h.row(3).substr(0, 6), "F1 KEY");
   h.press(kEsc);
   EXPECT_EQ(h.row(1), "═ DATE: 12/20/26 ════ ZEPHTRON PROGRAM VER 1.2A ══ BY QXQX ════ TIME: 10:00:02 ═");
@@ -294,8 +292,8 @@ TEST(Shell, ReceivedMeanwhileReachesTheBufferAndTheScreenComesBack) {
   EXPECT_EQ(h.row(12), kBlankRow);  // the processing notice is gone
   EXPECT_EQ(h.row(14), row_of("WHILE AWAY", "<"));
   EXPECT_EQ(h.row(15), row_of("BACK"));
-  EXPECT_EQ(cells(h, 20, 1, 11), "TYPED AHEAD");
-  EXPECT_EQ(cells(h, 1, 1, 16), cp437("═ DATE: 12/20/26"));
+  EXPECT_EQ(h.cells(20, 1, 11), "TYPED AHEAD");
+  EXPECT_EQ(h.cells(1, 1, 16), cp437("═ DATE: 12/20/26"));
   EXPECT_EQ(h.row(16), "╞╡ RECV BUFF:     16 ╞═════════╡  RECEIVE MODE  ╞═════════╡  75 BAUD - BAUDOT ╞╡");
   EXPECT_EQ(h.row(25), "═ 1:INFO 2:RX 3:LOAD 4:SAVE 5:EDIT/VIEW 6:CLR 7:FILL 8:BLOK/EDIT 9:PRN 10:VPIX ═");
   const std::string& out = h.ui().output;

@@ -26,8 +26,6 @@ const std::string kAltKeys =
 
 constexpr uint16_t kEsc = 0x011B;
 
-std::string cells(Harness& h, int row, int col, int n) { return h.row_bytes(row).substr(col - 1, n); }
-
 // Returns the number of refusal tones (802 Hz) so far.
 int refusals(Harness& h) {
   int n = 0;
@@ -127,9 +125,9 @@ TEST_F(TerminalKeys, CtrlBStepsTheSpeedAndShowsIt) {
   p().cfg.working.speed = 300;
   tap_ctrl(h, 'b');
   EXPECT_EQ(p().cfg.working.speed, 45);
-  EXPECT_EQ(cells(h, 16, 61, 3), " 45");
+  EXPECT_EQ(h.cells(16, 61, 3), " 45");
   tap_ctrl(h, 'b');
-  EXPECT_EQ(cells(h, 16, 61, 3), " 75");
+  EXPECT_EQ(h.cells(16, 61, 3), " 75");
 }
 
 TEST_F(TerminalKeys, ReceiveOnlyKeysAreRefusedInTypeMode) {
@@ -151,7 +149,7 @@ TEST_F(TerminalKeys, CtrlAIsRefusedInBaudot) {
 
 TEST_F(TerminalKeys, CtrlOThenPlainUReturnsToTheProgram) {
   tap_ctrl(h, 'o');
-  EXPECT_EQ(cells(h, 25, 1, 80),
+  EXPECT_EQ(h.cells(25, 1, 80),
             "      PRESS  <CTRL> U  KEYS TO ABORT  ----  ANY OTHER TO RETURN TO PROGRAM      ");
   EXPECT_EQ(h.attr(25, 10), 0x4F);  // bright white on red
   ASSERT_EQ(h.tones().size(), 3u);  // the chime
@@ -171,11 +169,11 @@ TEST_F(TerminalKeys, CtrlOThenCtrlUExits) {
 TEST_F(TerminalKeys, ExitConfirmationKeepsTheClockAndReceptionGoing) {
   h.program().link.code = LineCode::Ascii;
   tap_ctrl(h, 'o');
-  std::string before = cells(h, 1, 71, 8);
+  std::string before = h.cells(1, 71, 8);
   h.run_seconds(2);
   h.receive("HI");
-  EXPECT_EQ(cells(h, 15, 1, 2), "HI");
-  EXPECT_NE(cells(h, 1, 71, 8), before);
+  EXPECT_EQ(h.cells(15, 1, 2), "HI");
+  EXPECT_NE(h.cells(1, 71, 8), before);
   tap(h, kEsc);
   EXPECT_FALSE(h.exited());
 }
@@ -219,7 +217,7 @@ TEST_F(TerminalKeys, ClearBuffersMenu) {
   EXPECT_EQ(h.row(25), kNormalKeys);
   EXPECT_EQ(p().buf.recv.received, 0u);
   EXPECT_EQ(p().rx.column, 1);
-  EXPECT_EQ(cells(h, 16, 15, 6), "     0");
+  EXPECT_EQ(h.cells(16, 15, 6), "     0");
   for (int r = 2; r <= 15; ++r) EXPECT_EQ(h.row(r), std::string(80, ' ')) << r;
 
   int before = refusals(h);
@@ -238,7 +236,7 @@ TEST_F(TerminalKeys, ClearingThePixBufferRedrawsTheTitle) {
   tap_text(h, "p");
   EXPECT_EQ(p().pix.name[0], 0);
   EXPECT_EQ(p().buf.pix_length, 0);
-  EXPECT_EQ(cells(h, 1, 1, 70), cp437("═ DATE: 12/20/26 ════ ZEPHTRON PROGRAM VER 1.2A ══ BY QXQX ════ TIME: "));
+  EXPECT_EQ(h.cells(1, 1, 70), cp437("═ DATE: 12/20/26 ════ ZEPHTRON PROGRAM VER 1.2A ══ BY QXQX ════ TIME: "));
 }
 
 TEST_F(TerminalKeys, PrinterEchoWithAPrinterOffLineGoesOffAgain) {
@@ -307,7 +305,7 @@ TEST_F(TerminalKeys, BreakModeUsesTheBreakBufferAndCanTurnIntoTypeMode) {
   h.run_seconds(1);
   EXPECT_EQ(p().term.tx_state, kTxType);
   EXPECT_EQ(p().buf.entry.text, &p().buf.type);
-  for (int r = 19; r <= 24; ++r) EXPECT_EQ(cells(h, r, 1, 10), "TYPED TEXT") << r;
+  for (int r = 19; r <= 24; ++r) EXPECT_EQ(h.cells(r, 1, 10), "TYPED TEXT") << r;
   tap_ext(h, scan::kF2);
   tap_ext(h, scan::kF2);
   h.run_seconds(2);
@@ -426,7 +424,7 @@ TEST(TerminalKeyBurst, AnyKeyLeavesTheScreenAndProgramWhole) {
   h.run_seconds(5);
   for (int i = 0; i < 4; ++i) h.press(kEsc);
   check("burst");
-  EXPECT_EQ(cells(h, 18, 1, 13), cp437("╞╡ TYPE BUFF:"));
+  EXPECT_EQ(h.cells(18, 1, 13), cp437("╞╡ TYPE BUFF:"));
 }
 
 }  // namespace

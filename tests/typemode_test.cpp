@@ -99,11 +99,6 @@ class TypeModeTest : public ::testing::Test {
     return r.size() >= text.size() && r.compare(r.size() - text.size(), text.size(), text) == 0;
   }
   bool in_type_mode() const { return p.term.kbd_state == kKbdType; }
-  int tones_at(int hz) {
-    int n = 0;
-    for (const ToneRecord& t : h.tones()) n += t.hz >= hz - 2 && t.hz <= hz + 2;
-    return n;
-  }
 
   Harness h;
   Program& p;
@@ -277,12 +272,12 @@ TEST_F(TypeModeTest, EndMarkWithoutTheCallSignAsksForTheStationId) {
   drain();
   take();
   ASSERT_GT(p.tx.callsign_counter, 400);
-  int error_tones = tones_at(704);
+  int error_tones = h.tones_at(704);
   h.ctrl('e');
   drain();
   EXPECT_EQ(h.row(25), "      SEND PROPER STATION ID --- THEN PRESS  <CTRL E> TO RETURN TO RECEIVE      ");
   EXPECT_EQ(h.attr(25, 10), 0x4F);  // bright white on red
-  EXPECT_EQ(tones_at(704), error_tones + 1);
+  EXPECT_EQ(h.tones_at(704), error_tones + 1);
   // The end mark is taken back; nothing went out and type mode goes on.
   EXPECT_TRUE(in_type_mode());
   EXPECT_EQ(p.buf.type.count, 0);

@@ -24,11 +24,6 @@ constexpr int kErrorHz = 704, kRefusalHz = 802;
 struct Station {
   Station() : p(h.program()) {}
 
-  int tones_at(int hz) {
-    int n = 0;
-    for (const ToneRecord& t : h.tones()) n += t.hz >= hz - 2 && t.hz <= hz + 2;
-    return n;
-  }
   // Keys, each given the time of the tones it may sound.
   void key(uint16_t word) {
     h.press(word);
@@ -149,16 +144,16 @@ TEST(TypingMarks, MarksAreStoredAndShownInTheMarkerSet) {
 TEST_F(Typing, CtrlEBlocksEveryKeyUntilBackspaceRemovesIt) {
   text("QRT");
   ctrl('e');
-  int errors = tones_at(kErrorHz);
+  int errors = h.tones_at(kErrorHz);
   text("X");
   key(kEnterKey);
   ctrl('d');
-  EXPECT_EQ(tones_at(kErrorHz), errors + 3);
+  EXPECT_EQ(h.tones_at(kErrorHz), errors + 3);
   EXPECT_EQ(typed_text(), "QRT\x05");
   key(kBackspaceKey);
   text("X");
   EXPECT_EQ(typed_text(), "QRTX");
-  EXPECT_EQ(tones_at(kErrorHz), errors + 3);
+  EXPECT_EQ(h.tones_at(kErrorHz), errors + 3);
 }
 
 TEST(TypingLimits, BreakBufferRefusesBeyond95CharactersOrThreeLines) {
@@ -185,9 +180,9 @@ TEST(TypingLimits, BreakBufferRefusesBeyond95CharactersOrThreeLines) {
         EXPECT_EQ(s.typed().count, 96);
       }
       std::string before = s.typed_text();
-      int errors = s.tones_at(kErrorHz);
+      int errors = s.h.tones_at(kErrorHz);
       k.key(s);
-      EXPECT_EQ(s.tones_at(kErrorHz), errors + 1);
+      EXPECT_EQ(s.h.tones_at(kErrorHz), errors + 1);
       EXPECT_EQ(s.typed_text(), before);
     }
   }
@@ -199,11 +194,11 @@ TEST_F(Typing, TypeBufferRefusesBeyond97LinesAndItsCharacterLimit) {
   text("A");
   key(kEnterKey);  // line 98: beyond the limit
   EXPECT_EQ(typed().line, 98);
-  int errors = tones_at(kErrorHz);
+  int errors = h.tones_at(kErrorHz);
   std::string before = typed_text();
   text("B");
   key(kEnterKey);
-  EXPECT_EQ(tones_at(kErrorHz), errors + 2);
+  EXPECT_EQ(h.tones_at(kErrorHz), errors + 2);
   EXPECT_EQ(typed_text(), before);
 
 }
@@ -216,7 +211,7 @@ TEST_F(Typing, TypeBufferRefusesAbove2990Characters) {
   text("R");
   ctrl('d');
   key(kEnterKey);
-  EXPECT_EQ(tones_at(kErrorHz), 3);
+  EXPECT_EQ(h.tones_at(kErrorHz), 3);
   EXPECT_EQ(t.count, 2991);
   EXPECT_EQ(t.text[2991], 0);
   EXPECT_EQ(t.column, 20);
@@ -231,7 +226,7 @@ TEST_F(Typing, RefusedKeysDiscardTheKeysTypedAhead) {
   h.run_ticks(20);
   EXPECT_EQ(typed_text(), "\x05");
   EXPECT_EQ(k.pending(), 0);
-  EXPECT_EQ(tones_at(kErrorHz), 1);
+  EXPECT_EQ(h.tones_at(kErrorHz), 1);
 }
 
 TEST_F(Typing, BackspaceJoinsLinesAndRedrawsTheWindowTop) {
@@ -275,7 +270,7 @@ TEST_F(Typing, BackspaceOnAnEmptyTextDoesNothing) {
   ext(scan::kDelete);
   EXPECT_EQ(typed().count, 0);
   EXPECT_EQ(typed().column, 1);
-  EXPECT_EQ(tones_at(kRefusalHz), 0);
+  EXPECT_EQ(h.tones_at(kRefusalHz), 0);
 }
 
 TEST_F(Typing, CtrlYDeletesTheLineThenEmptiesTheFirst) {
@@ -289,14 +284,14 @@ TEST_F(Typing, CtrlYDeletesTheLineThenEmptiesTheFirst) {
   EXPECT_EQ(typed().pending_lines, 0);
   EXPECT_EQ(h.row(24), padded("ONE TWO"));
   EXPECT_EQ(status_fields(), "     7| 1| 8");
-  int refusals = tones_at(kRefusalHz);
+  int refusals = h.tones_at(kRefusalHz);
   ctrl('y');  // the first line: all of it goes, with the refusal tone
   EXPECT_EQ(typed().count, 0);
   EXPECT_EQ(typed().column, 1);
   EXPECT_EQ(typed().pending_words, 0);
   EXPECT_EQ(h.row(24), std::string(80, ' '));
   EXPECT_EQ(status_fields(), "     0| 1| 1");
-  EXPECT_EQ(tones_at(kRefusalHz), refusals + 1);
+  EXPECT_EQ(h.tones_at(kRefusalHz), refusals + 1);
 }
 
 TEST_F(Typing, CtrlYIsRefusedInTheBreakBufferAndWithAnOpenFileMark) {
@@ -304,14 +299,14 @@ TEST_F(Typing, CtrlYIsRefusedInTheBreakBufferAndWithAnOpenFileMark) {
   text("AB\rCD");
   ctrl('y');
   EXPECT_EQ(typed_text(), "AB\r\nCD");
-  EXPECT_EQ(tones_at(kRefusalHz), 1);
+  EXPECT_EQ(h.tones_at(kRefusalHz), 1);
   p.buf.entry.text = &p.buf.type;
   text("X");
   ctrl('f');
   text("FILE");
   ctrl('y');
   EXPECT_EQ(typed_text(), "X\x06" "FILE");
-  EXPECT_EQ(tones_at(kRefusalHz), 2);
+  EXPECT_EQ(h.tones_at(kRefusalHz), 2);
 }
 
 TEST_F(Typing, WhileTheKeyboardFeedsATransmissionALastLineEndStays) {
@@ -319,7 +314,7 @@ TEST_F(Typing, WhileTheKeyboardFeedsATransmissionALastLineEndStays) {
   p.term.kbd_state = kKbdType;  // as type mode has it, with nothing sent yet
   key(kBackspaceKey);
   EXPECT_EQ(typed_text(), "AB\r\n");
-  EXPECT_EQ(tones_at(kRefusalHz), 1);
+  EXPECT_EQ(h.tones_at(kRefusalHz), 1);
   p.term.kbd_state = kKbdReceive;
   key(kBackspaceKey);
   EXPECT_EQ(typed_text(), "AB");
@@ -375,15 +370,15 @@ TEST_F(CallList, AltAThatWouldCarryThePortBeyond1024IsRefused) {
     std::string list = list_of(length);
     set_port(1, list);
     std::string record(reinterpret_cast<const char*>(p.buf.ports[1].bytes), kPortRecord);
-    int errors = tones_at(kErrorHz);
+    int errors = h.tones_at(kErrorHz);
     alt(scan::kAltA);
     text("W1AW\r");
     if (length + 5 <= kPortText) {
       EXPECT_EQ(port_text(1), list + "W1AW ");
-      EXPECT_EQ(tones_at(kErrorHz), errors);
+      EXPECT_EQ(h.tones_at(kErrorHz), errors);
     } else {
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.buf.ports[1].bytes), kPortRecord), record);
-      EXPECT_EQ(tones_at(kErrorHz), errors + 1);
+      EXPECT_EQ(h.tones_at(kErrorHz), errors + 1);
     }
   }
 }
@@ -405,13 +400,13 @@ TEST_F(CallList, AltRNotFoundShowsTheNoticeAndLeavesThePort) {
   for (const char* call : {"K9ZZZ", "1AW"}) {
     SCOPED_TRACE(call);
     set_port(1, "W1AW K2XYZ ");
-    int refusals = tones_at(kRefusalHz);
+    int refusals = h.tones_at(kRefusalHz);
     alt(scan::kAltR);
     text(std::string(call) + "\r");
     EXPECT_EQ(h.row(17), std::string(11, ' ') + "CALL SIGN ENTERED FOR REMOVAL FROM MSG PORT #1 NOT FOUND" +
                              std::string(13, ' '));
     EXPECT_EQ(h.attr(17, 12), 0x4F);
-    EXPECT_EQ(tones_at(kRefusalHz), refusals + 1);
+    EXPECT_EQ(h.tones_at(kRefusalHz), refusals + 1);
     EXPECT_EQ(port_text(1), "W1AW K2XYZ ");
     key(0x3920);  // any key
     EXPECT_EQ(h.row(17), std::string(80, ' '));
