@@ -196,8 +196,7 @@ void draw_port_char(Program& p, uint8_t b) {
 void message_port_editor(Program& p, int n) {
   if (n < 0 || n >= kPortCount) return;
   PortRecord& port = p.buf.ports[n];
-  const AttrSet& type = p.disp.type;
-  clear_range(p, 2, 1, 9, 80, type.fg, type.bg, type.bright, ' ');
+  clear_top_block(p, false);
   // The break buffer is the one to go back to whenever break mode is
   // running, also while it sends a port (transmit state 5), so the editor
   // remembers which text it took the context from rather than reading the
@@ -244,7 +243,7 @@ void message_port_editor(Program& p, int n) {
 
 void port_number_prompt(Program& p) {
   const AttrSet& frame = p.disp.frame;
-  clear_range(p, 3, 1, 8, 80, frame.fg, frame.bg, frame.bright, ' ');
+  clear_upper_area(p);
   write_text(p, 4, 17, frame, "       ENTER MESSAGE PORT NUMBER:   | |       ");
   write_text(p, 5, 16, frame, " USE KEYBOARD NUMERIC KEYS - NOT - KEYPAD KEYS  ");
   write_text(p, 7, 17, frame, "                ABORT - <ESC>                   ");

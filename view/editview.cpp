@@ -22,13 +22,8 @@ constexpr uint8_t kEsc = 27;
 constexpr int kMenuTop = 10;     // receive window top while the menu shows
 constexpr int kNormalTop = 2;
 
-void clear_body(Program& p) {
-  const AttrSet& f = p.disp.frame;
-  clear_range(p, 3, 1, 8, 80, f.fg, f.bg, f.bright, ' ');
-}
-
 void draw_menu(Program& p) {
-  clear_body(p);
+  clear_upper_area(p);
   write_text(p, 2, 1, p.disp.heading, cp("                       ════  SELECT EDIT/VIEW MODE  ════                        "));
   write_text(p, 9, 1, p.disp.heading, cp("══════════════════════════════════ PRESS KEY ═══════════════════════════════════"));
   const AttrSet& f = p.disp.frame;
@@ -43,7 +38,7 @@ void draw_menu(Program& p) {
 }
 
 void help_page(Program& p) {
-  clear_body(p);
+  clear_upper_area(p);
   write_text(p, 2, 1, p.disp.heading, "                    KEY INFORMATION FOR USING EDIT/VIEW MODE                    ");
   write_text(p, 9, 1, p.disp.heading, "=============== PRESS ANY KEY TO RETURN TO EDIT/VIEW BUFFER MENU ===============");
   const AttrSet& f = p.disp.frame;
@@ -56,8 +51,7 @@ void help_page(Program& p) {
 }
 
 void leave_menu(Program& p) {
-  const AttrSet& r = p.disp.receive;
-  clear_range(p, 2, 1, 9, 80, r.fg, r.bg, r.bright, ' ');
+  clear_top_block(p, true);
   draw_function_key_line(p);
   p.rx.top_row = kNormalTop;
   // The state before the menu opened: type or break mode while a
