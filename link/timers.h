@@ -14,8 +14,6 @@ void wait_ticks(Program& p, int n);
 inline void one_second_wait(Program& p) { wait_ticks(p, 18); }
 inline void five_second_wait(Program& p) { wait_ticks(p, 90); }
 inline void settle_wait(Program& p) { wait_ticks(p, 14); }
-inline void element_gap(Program& p) { wait_ticks(p, 2); }
-inline void letter_gap(Program& p) { wait_ticks(p, 4); }
 
 // Sounds the speaker with a timer divisor for n ticks.
 void tone(Program& p, uint16_t divisor, int ticks);

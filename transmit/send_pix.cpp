@@ -43,13 +43,6 @@ void show_position(Program& p, unsigned pos) {
 
 }  // namespace
 
-void pix_display_reset(Program& p) {
-  p.tx.pix_column = 1;
-  p.tx.pix_line_bits = 0;
-  p.rx.cr_seen = false;
-  p.rx.lf_last = false;
-}
-
 void pix_display(Program& p, uint8_t ch) {
   TxState& t = p.tx;
   RecvState& r = p.rx;

@@ -12,8 +12,6 @@ struct Program;
 // Shows one sent pix character on row 15 of the receive window (highlight
 // set), echoing it to the printer while printer echo is on.
 void pix_display(Program& p, uint8_t ch);
-// Resets the pix display: column 1, flags and line-end bits clear.
-void pix_display_reset(Program& p);
 // Loads the named file into the pix buffer and sends it whole. Returns
 // false when the file was not loaded (nothing is reported).
 bool load_and_send_pix(Program& p, const std::string& name);
