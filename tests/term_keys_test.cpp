@@ -125,6 +125,7 @@ TEST(TermKeys, SequencesGiveBiosWords) {
       // modifyOtherKeys, both formats.
       {"C-Enter CSI u", "\x1b[13;5u", {0x1C0A}},
       {"C-Enter xterm", "\x1b[27;5;13~", {0x1C0A}},
+      {"C-Tab tmux extended-keys", "\x1b[9;5u", {0x9400}},
       {"C-S-a xterm", "\x1b[27;6;65~", {0x1E01}},
       {"C-1 has no BIOS key", "\x1b[49;5u", {}},
       // UTF-8 text becomes CP437 with scan code 0.

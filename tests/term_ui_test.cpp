@@ -424,6 +424,41 @@ TEST_F(TermUiTest, SuspendHandsTheTerminalBackAndResumeRepaints) {
   EXPECT_FALSE(t.c_lflag & ICANON);
 }
 
+TEST_F(TermUiTest, CursorShapeIsSentAgainAfterTheTerminalWasHandedBack) {
+  start();
+  m_video.set_cursor(23, 0);
+  m_video.set_cursor_shape(8, 8);  // underline, as the typing cursor
+  m_ui->present(m_video);
+  EXPECT_NE(drain().find("\x1b[3 q"), std::string::npos);
+  m_ui->suspend();
+  EXPECT_NE(drain().find("\x1b[0 q"), std::string::npos);  // the terminal's own shape for the shell
+  m_ui->resume();
+  m_ui->present(m_video);
+  EXPECT_NE(drain().find("\x1b[3 q"), std::string::npos);  // and the program's again
+}
+
+TEST_F(TermUiTest, LargerTerminalGetsItsBorderCellsDrawn) {
+  start(false, true);
+  m_video.set_border(7);
+  put(0, 0, "TITLE", 0x07);
+  m_ui->present(m_video);
+  EXPECT_EQ(drain().find("\x1b[K"), std::string::npos);  // 80 x 25: no cells beyond the page
+
+  winsize ws{};
+  ws.ws_row = 30;
+  ws.ws_col = 100;
+  ioctl(m_master, TIOCSWINSZ, &ws);
+  raise(SIGWINCH);
+  pollfd p{m_ui->input_fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 5000), 1);
+  m_ui->pump(m_kbd);
+  m_ui->present(m_video);
+  std::string s = drain();
+  EXPECT_NE(s.find("TITLE"), std::string::npos);  // drawn afresh
+  EXPECT_NE(s.find("\x1b[0;37;47m\x1b[1;81H\x1b[K"), std::string::npos) << s;
+  EXPECT_NE(s.find("\x1b[26H\x1b[J"), std::string::npos) << s;
+}
+
 TEST_F(TermUiTest, HungUpTerminalStopsWakingTheMachine) {
   start();
   drain();

@@ -121,6 +121,9 @@ void TerminalUi::take_terminal(bool first) {
   if (first && m_kitty == Kitty::Waiting) s += "\x1b[?u\x1b[c";  // kitty query, then device attributes
   write_all(m_opt.out_fd, s.data(), s.size());
   m_active = true;
+  // The leave sequence put the cursor shape back to the terminal's default
+  // (and a shell or a stopped job may have set its own): send it again.
+  m_cursor_shape = -1;
   update_leave_sequence();
   if (m_signals) term_restore::set_taken(true);
   m_need_full = true;
@@ -155,6 +158,7 @@ void TerminalUi::bell() {
 
 void TerminalUi::read_size() {
   winsize ws{};
+  const int old_rows = m_rows, old_cols = m_cols;
   if (ioctl(m_opt.out_fd, TIOCGWINSZ, &ws) == 0 || ioctl(m_opt.in_fd, TIOCGWINSZ, &ws) == 0) {
     if (ws.ws_row > 0 && ws.ws_col > 0) {
       m_rows = ws.ws_row;
@@ -162,7 +166,10 @@ void TerminalUi::read_size() {
     }
   }
   bool small = m_rows < kRows || m_cols < kCols;
-  if (small || small != m_too_small) m_need_full = true;
+  // Any new size is drawn afresh: a larger terminal has new cells beyond
+  // 80 x 25 that want the border colour, and some terminals reflow or clear
+  // the screen when their size changes.
+  if (small || small != m_too_small || m_rows != old_rows || m_cols != old_cols) m_need_full = true;
   m_too_small = small;
 }
 
