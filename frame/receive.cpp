@@ -1,9 +1,8 @@
 #include "frame/receive.h"
 
-#include <cstdio>
-
 #include "console/screen.h"
 #include "frame/program.h"
+#include "frame/status.h"
 #include "link/codes.h"
 #include "link/serial.h"
 #include "link/timers.h"
@@ -126,11 +125,7 @@ void store_line_feed(Program& p) {
 
 }  // namespace
 
-void show_received_count(Program& p) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%6ld", static_cast<long>(p.buf.recv.received));
-  write_text(p, 16, 15, 0, 7, 0, 0, text);
-}
+void show_received_count(Program& p) { show_count(p, 16, 15, p.buf.recv.received); }
 
 void terminal_receive_step(Program& p) {
   if (uint8_t ch = take(p)) receive_window_write(p, ch);

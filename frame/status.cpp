@@ -73,9 +73,7 @@ RecvVariant variant_for_tx_state(int tx_state) {
 void draw_receive_variant(Program& p, RecvVariant v) {
   grey(p, 16, 1, cp(kRecvLines[static_cast<int>(v)][p.term.printer_echo ? 1 : 0]));
   if (v == RecvVariant::kPix || v == RecvVariant::kFill) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%6d", static_cast<int>(p.buf.pix_length));
-    grey(p, 16, 72, text);
+    show_count(p, 16, 72, p.buf.pix_length);
     return;
   }
   show_received_count(p);
@@ -131,10 +129,15 @@ void show_mode_name(Program& p) {
 
 void draw_receive_status(Program& p) { draw_receive_variant(p, variant_for_tx_state(p.term.tx_state)); }
 
+void show_count(Program& p, int row, int col, long n) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%6ld", n);
+  grey(p, row, col, text);
+}
+
 void show_text_fields(Program& p, int row, const TypeText& t) {
+  show_count(p, row, 15, t.count);
   char text[16];
-  std::snprintf(text, sizeof text, "%6d", t.count);
-  grey(p, row, 15, text);
   std::snprintf(text, sizeof text, "%2d", t.line);
   grey(p, row, 67, text);
   std::snprintf(text, sizeof text, "%2d", t.column);

@@ -39,6 +39,9 @@ void show_receive_state(Program& p);
 // Writes the type status line for the keyboard and transmit state with the
 // text-entry count, line and column, and the function-key line.
 void draw_type_status(Program& p);
+// Writes a count right-aligned in six columns ("%6ld") at row, col in
+// black on light grey, as the status lines show their counts.
+void show_count(Program& p, int row, int col, long n);
 // Writes the count ("%6d", column 15), line (column 67) and column (column
 // 76) of a typed text on a type status line.
 void show_text_fields(Program& p, int row, const TypeText& t);

@@ -1,8 +1,6 @@
 // The sending loop over the pix buffer and the pix display that shows it.
 #include "transmit/send_pix.h"
 
-#include <cstdio>
-
 #include "console/screen.h"
 #include "frame/program.h"
 #include "frame/status.h"
@@ -35,11 +33,7 @@ void pix_print(Program& p, uint8_t ch) {
   if (p.term.printer_echo && printer_ready(p)) print_char(p, ch);
 }
 
-void show_position(Program& p, unsigned pos) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%6u", pos);
-  write_text(p, 16, 15, 0, 7, 0, 0, text);
-}
+void show_position(Program& p, unsigned pos) { show_count(p, 16, 15, pos); }
 
 }  // namespace
 
