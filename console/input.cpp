@@ -23,13 +23,25 @@ constexpr uint8_t kEnter = 13;
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kScanDelete = 0x53;
 
+void clock_and_receive(Program& p) {
+  clock_update(p);
+  terminal_receive_step(p);
+}
+
 // One receive step as the in-editor flag chooses it.
 void receive_step(Program& p) {
-  if (!p.in.in_editor) {
-    clock_update(p);
-    terminal_receive_step(p);
-  } else {
-    receive_path_step(p);
+  if (!p.in.in_editor) clock_and_receive(p);
+  else receive_path_step(p);
+}
+
+// The prompts' key wait: a step, the cursor put back at row, col (row 0:
+// left where it is; the step may move it), then a look at the keyboard,
+// which idles when no key is there. Returns the key.
+KeyPress next_key(Program& p, void (*step)(Program&), int row, int col) {
+  for (;;) {
+    step(p);
+    if (row) set_cursor(p, row, col);
+    if (key_waiting(p)) return read_key(p);
   }
 }
 
@@ -80,10 +92,7 @@ int line_input(Program& p, char* field, int first_col, int row, int limit) {
   high_tone(p);
 
   for (;;) {
-    receive_step(p);
-    set_cursor(p, row, cursor_col);
-    if (!key_waiting(p)) continue;
-    KeyPress k = read_key(p);
+    KeyPress k = next_key(p, receive_step, row, cursor_col);
     uint8_t c = k.ch;
     if (k.extended) {
       if (k.scan != kScanDelete) {
@@ -134,32 +143,15 @@ int line_input(Program& p, char* field, int first_col, int row, int limit) {
 int yes_no(Program& p, int row, int col) {
   high_tone(p);
   for (;;) {
-    receive_step(p);
-    set_cursor(p, row, col);
-    if (!key_waiting(p)) continue;
-    KeyPress k = read_key(p);
+    KeyPress k = next_key(p, receive_step, row, col);
     if (k.is_char('Y') || k.is_char('y')) return 1;
     if (k.is_char('N') || k.is_char('n')) return 0;
   }
 }
 
-namespace {
+KeyPress key_wait(Program& p) { return next_key(p, clock_and_receive, 0, 0); }
 
-// The key waits' loop: row 0 leaves the cursor where it is.
-KeyPress wait_for_key(Program& p, int row, int col) {
-  for (;;) {
-    clock_update(p);
-    terminal_receive_step(p);
-    if (row) set_cursor(p, row, col);
-    if (key_waiting(p)) return read_key(p);
-  }
-}
-
-}  // namespace
-
-KeyPress key_wait(Program& p) { return wait_for_key(p, 0, 0); }
-
-KeyPress key_wait_at(Program& p, int row, int col) { return wait_for_key(p, row, col); }
+KeyPress key_wait_at(Program& p, int row, int col) { return next_key(p, clock_and_receive, row, col); }
 
 void row17_notice(Program& p, const char* text, int fg, int bg, int intensity, bool error, bool quiet) {
   save_row(p, 4, 17);
