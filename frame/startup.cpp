@@ -54,9 +54,11 @@ void dos_message(Program& p, int row, int col, const char* text) {
 void draw_banner(Program& p) {
   clear_screen(p);
   const AttrSet& a = p.disp.frame;
-  std::string top = "╔" + [] { std::string s; for (int i = 0; i < 58; ++i) s += "═"; return s; }() + "╗";
+  std::string bar;
+  for (int i = 0; i < 58; ++i) bar += "═";
+  std::string top = "╔" + bar + "╗";
   std::string mid = "║" + std::string(58, ' ') + "║";
-  std::string bottom = "╚" + top.substr(3, top.size() - 6) + "╝";
+  std::string bottom = "╚" + bar + "╝";
   write_text(p, 9, 10, a, cp437(top).c_str());
   for (int r = 10; r <= 14; ++r) write_text(p, r, 10, a, cp437(mid).c_str());
   write_text(p, 15, 10, a, cp437(bottom).c_str());
