@@ -9,6 +9,8 @@ namespace zt {
 
 namespace {
 
+constexpr const char* kSettingsName = "RTYCONFG.DAT";
+
 // Walks the record's fields in file order, for writing or reading.
 template <typename Field>
 void for_each_field(Settings& s, Field&& field) {
@@ -73,19 +75,14 @@ std::string start_file(const Program& p, const char* name) {
 
 void load_settings(Program& p) {
   Dos& dos = p.pf.dos;
-  std::string name = start_file(p, "RTYCONFG.DAT");
+  std::string name = start_file(p, kSettingsName);
   p.cfg.stored = SettingNumbers{};
   p.cfg.text = SettingTexts{};
   int h = dos.open(name, kOpenRead);
   if (h < 0) {
     // Defaults are already in place: they stand whether or not the file
     // can be created (a read-only start directory runs on them).
-    h = dos.create(name);
-    if (h >= 0) {
-      auto image = settings_image(p.cfg);
-      dos.write(h, image.data(), kSettingsFileSize);
-      dos.close(h);
-    }
+    save_settings(p);
   } else {
     std::array<uint8_t, kSettingsFileSize> image{};
     int got = 0;
@@ -104,7 +101,7 @@ void load_settings(Program& p) {
 
 void save_settings(Program& p) {
   Dos& dos = p.pf.dos;
-  int h = dos.create(start_file(p, "RTYCONFG.DAT"));
+  int h = dos.create(start_file(p, kSettingsName));
   if (h < 0) return;
   auto image = settings_image(p.cfg);
   dos.write(h, image.data(), kSettingsFileSize);
