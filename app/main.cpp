@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "config/host_options.h"
+#include "config/settings.h"
 #include "frame/startup.h"
 #include "platform/cp437.h"
 #include "platform/linux/linux_machine.h"
@@ -48,11 +49,12 @@ int configured_port(const std::string& start_dir) {
   for (const char* name : {"RTYCONFG.DAT", "rtyconfg.dat"}) {
     std::ifstream in(start_dir + "/" + name, std::ios::binary);
     if (!in) continue;
-    unsigned char b[11] = {};
-    in.read(reinterpret_cast<char*>(b), sizeof b);
-    if (in.gcount() < 11) return 2;
-    int port = b[9] | (b[10] << 8);
-    return port == 1 ? 1 : 2;
+    // Read as the program reads it, so that both choose the same port.
+    uint8_t image[zt::kSettingsFileSize] = {};
+    in.read(reinterpret_cast<char*>(image), sizeof image);
+    zt::Settings settings;
+    zt::settings_from_image(settings, image, static_cast<int>(in.gcount()));
+    return settings.stored.serial_port == 1 ? 1 : 2;
   }
   return 2;
 }
