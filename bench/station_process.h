@@ -11,8 +11,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/process_cpu.h"
 
 namespace zt {
 
@@ -69,16 +70,7 @@ class StationProcess {
     return m_seen.find(text) != std::string::npos;
   }
   // Returns the process's user + system CPU seconds.
-  double cpu_s() const {
-    std::ifstream in("/proc/" + std::to_string(m_pid) + "/stat");
-    std::string s((std::istreambuf_iterator<char>(in)), {});
-    std::istringstream f(s.substr(s.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && f >> field; ++i)
-      if (i == 14 || i == 15) ticks += std::stod(field);
-    return ticks / sysconf(_SC_CLK_TCK);
-  }
+  double cpu_s() const { return process_cpu_seconds(m_pid); }
   // Returns the resident memory in KiB.
   long rss_kib() const {
     std::ifstream in("/proc/" + std::to_string(m_pid) + "/status");

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/wait.h>
 
+#include "tests/process_cpu.h"
 #include "tests/tmux_session.h"
 
 namespace zt {
@@ -101,18 +101,6 @@ TEST(EndToEndStart, AnUnopenableComPortEndsWithStatus2) {
   EXPECT_EQ(slurp(out), "");
 }
 
-// Returns the CPU time (user and system) a process has used, in seconds.
-double cpu_seconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), {});
-  std::istringstream rest(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  long ticks = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i)
-    if (i >= 14) ticks += std::stol(field);  // utime and stime
-  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // The COM port's device goes away while the program runs (an unplugged
 // adapter) and comes back: row 17 says so, nothing spins, and what the
 // returned device receives appears.
@@ -136,9 +124,9 @@ TEST_F(EndToEnd, ALostDeviceIsSaidOnRow17AndTakenAgain) {
   ASSERT_GT(pid, 0);
   close(master);  // the far side vanishes with the device
   ASSERT_TRUE(t.wait_for("z", link + ": ")) << t.screen("z");
-  double cpu_before = cpu_seconds(pid);
+  double cpu_before = process_cpu_seconds(pid);
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  EXPECT_LT(cpu_seconds(pid) - cpu_before, 0.2);  // retrying about once a second, not spinning
+  EXPECT_LT(process_cpu_seconds(pid) - cpu_before, 0.2);  // retrying about once a second, not spinning
 
   int master2 = -1, slave2 = -1;
   ASSERT_EQ(openpty(&master2, &slave2, name, nullptr, nullptr), 0);
