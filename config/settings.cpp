@@ -85,16 +85,10 @@ void load_settings(Program& p) {
     save_settings(p);
   } else {
     std::array<uint8_t, kSettingsFileSize> image{};
-    int got = 0;
-    for (;;) {
-      int n = dos.read(h, image.data() + got, kSettingsFileSize - got);
-      if (n <= 0) break;
-      got += n;
-      if (got == kSettingsFileSize) break;
-    }
+    int got = dos.read(h, image.data(), kSettingsFileSize);
     dos.close(h);
     // A short file keeps the defaults for the fields it does not reach.
-    settings_from_image(p.cfg, image.data(), got);
+    settings_from_image(p.cfg, image.data(), got < 0 ? 0 : got);
   }
   p.cfg.working = p.cfg.stored;
 }

@@ -75,7 +75,8 @@ class Dos {
   int open(const std::string& path, int mode);
   int create(const std::string& path);      // function 0x3C: create or truncate
   int create_new(const std::string& path);  // function 0x5B: fail if it exists
-  // Each returns the bytes moved or -1.
+  // Each returns the bytes moved or -1. A read moves fewer than count bytes
+  // only at the end of the file (or when an error stops it part-way).
   int read(int handle, void* buffer, int count);
   int write(int handle, const void* buffer, int count);
   // Returns the new position or -1.

@@ -9,21 +9,20 @@
 
 namespace zt {
 
+namespace {
+
+constexpr const char* kPortsName = "MSG-PORT.DAT";
+
+}  // namespace
+
 void load_message_ports(Program& p) {
   Dos& dos = p.pf.dos;
-  std::string name = start_file(p, "MSG-PORT.DAT");
+  std::string name = start_file(p, kPortsName);
   PortRecord* ports = p.buf.ports.get();
   int h = dos.open(name, kOpenRead);
   if (h >= 0) {
-    for (int i = 0; i < kPortCount; ++i) {
-      int got = 0;
-      while (got < kPortRecord) {
-        int n = dos.read(h, ports[i].bytes + got, kPortRecord - got);
-        if (n <= 0) break;
-        got += n;
-      }
-      if (got < kPortRecord) break;
-    }
+    for (int i = 0; i < kPortCount; ++i)
+      if (dos.read(h, ports[i].bytes, kPortRecord) < kPortRecord) break;
     dos.close(h);
     // A length above the record's 1,024 text bytes would send memory beyond
     // the port: it is held to 1,024 here.
@@ -55,7 +54,7 @@ void load_message_ports(Program& p) {
 
 bool save_message_port(Program& p, int n) {
   Dos& dos = p.pf.dos;
-  int h = dos.open(start_file(p, "MSG-PORT.DAT"), kOpenWrite);
+  int h = dos.open(start_file(p, kPortsName), kOpenWrite);
   if (h < 0) return false;
   dos.seek(h, static_cast<long>(n) * kPortRecord, kSeekSet);
   dos.write(h, p.buf.ports[n].bytes, kPortRecord);
