@@ -15,6 +15,7 @@
 #include <set>
 
 #include "platform/dos.h"
+#include "tests/temp_dir.h"
 
 namespace zt {
 namespace {
@@ -24,8 +25,6 @@ namespace fs = std::filesystem;
 class DosFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zt-dos-XXXXXX";
-    m_root = mkdtemp(tmpl);
     fs::create_directories(m_root + "/ham/pix");
     write_file("ham/pix/12.pix", "TWELVE");
     write_file("ham/pix/120.pix", "ONE-TWENTY");
@@ -37,15 +36,11 @@ class DosFiles : public ::testing::Test {
     fs::create_directories(m_root + "/ham/pix/old");
     m_dos = std::make_unique<Dos>("C:\\", std::map<char, std::string>{{'C', m_root}});
   }
-  void TearDown() override { fs::remove_all(m_root); }
 
   void write_file(const std::string& rel, const std::string& text) {
     std::ofstream(m_root + "/" + rel) << text;
   }
-  std::string read_file(const std::string& rel) {
-    std::ifstream in(m_root + "/" + rel);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string read_file(const std::string& rel) { return file_text(m_root + "/" + rel); }
   // Returns every name a search finds, in order.
   std::vector<std::string> find_all(const std::string& pattern, uint8_t attributes) {
     std::vector<std::string> out;
@@ -55,7 +50,8 @@ class DosFiles : public ::testing::Test {
     return out;
   }
 
-  std::string m_root;
+  TempDir m_tmp{"/tmp/zt-dos-XXXXXX"};
+  std::string m_root = m_tmp.path;
   std::unique_ptr<Dos> m_dos;
 };
 

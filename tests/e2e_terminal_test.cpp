@@ -93,12 +93,8 @@ TEST(EndToEndStart, AnUnopenableComPortEndsWithStatus2) {
                            .c_str());
   ASSERT_TRUE(WIFEXITED(rc));
   EXPECT_EQ(WEXITSTATUS(rc), 2);
-  auto slurp = [](const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  EXPECT_EQ(slurp(err), "zephtron: COM2: /dev/zephtron-no-such-tty: no such device\n");
-  EXPECT_EQ(slurp(out), "");
+  EXPECT_EQ(file_text(err), "zephtron: COM2: /dev/zephtron-no-such-tty: no such device\n");
+  EXPECT_EQ(file_text(out), "");
 }
 
 // The COM port's device goes away while the program runs (an unplugged

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/temp_dir.h"
+
 namespace zt {
 namespace {
 
@@ -16,13 +18,10 @@ namespace fs = std::filesystem;
 class HostOptions : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zt-host-XXXXXX";
-    m_dir = mkdtemp(tmpl);
     fs::create_directories(m_dir + "/ham/pix");
     // No configuration file unless a test writes one.
     m_env = {{"HOME", m_dir}};
   }
-  void TearDown() override { fs::remove_all(m_dir); }
 
   ParseResult parse(std::vector<std::string> args) {
     args.insert(args.begin(), "zephtron");
@@ -36,7 +35,8 @@ class HostOptions : public ::testing::Test {
     std::ofstream(path) << text;
   }
 
-  std::string m_dir;
+  TempDir m_tmp{"/tmp/zt-host-XXXXXX"};
+  std::string m_dir = m_tmp.path;
   std::map<std::string, std::string> m_env;
 };
 
@@ -134,11 +134,7 @@ struct ProgramRun {
 ProgramRun run_program(const std::string& dir, const std::string& args) {
   std::string out = dir + "/out.txt", err = dir + "/err.txt";
   int rc = std::system((std::string(ZEPHTRON_BINARY) + " " + args + " >" + out + " 2>" + err + " </dev/null").c_str());
-  auto slurp = [](const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, file_text(out), file_text(err)};
 }
 
 TEST_F(HostOptions, TheProgramSaysABadOptionInOneLineAndExitsWithStatus2) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/temp_dir.h"
+
 namespace zt {
 namespace {
 
@@ -15,21 +17,13 @@ namespace fs = std::filesystem;
 
 class PrintersTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zt-prn-XXXXXX";
-    m_dir = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-
-  std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string read_file(const std::string& path) { return file_text(path); }
   void print(Printers& p, int index, const std::string& text) {
     for (char c : text) EXPECT_EQ(p.parallel_print(index, static_cast<uint8_t>(c)), 0x90);
   }
 
-  std::string m_dir;
+  TempDir m_tmp{"/tmp/zt-prn-XXXXXX"};
+  std::string m_dir = m_tmp.path;
 };
 
 TEST_F(PrintersTest, FileTargetIsAppendedTo) {

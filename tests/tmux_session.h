@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/temp_dir.h"
+
 namespace zt {
 
 // Returns the standard output of a shell command.
@@ -31,16 +33,6 @@ inline std::string quoted(const std::string& s) {
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
 }
-
-// A fresh folder under /tmp, removed again at the end.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/zephtron-e2e-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-};
 
 // Returns the command line of the program under test in a start directory.
 inline std::string program_command(const std::string& dir, const std::string& options) {
