@@ -22,18 +22,9 @@ namespace zt {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing_serial::Pty;
 using testing_serial::setup_uart;
 using testing_serial::WakeMachine;
-
-struct PtyPair {
-  int master = -1, slave = -1;
-  char name[128] = {};
-  PtyPair() { openpty(&master, &slave, name, nullptr, nullptr); }
-  ~PtyPair() {
-    close(slave);
-    close(master);
-  }
-};
 
 // Sends `count` Baudot codes back to back, the program's way (wait for LSR
 // bit 6, write THR), and times their arrival on the master side.
@@ -41,10 +32,10 @@ void BM_TransmitRate(benchmark::State& state) {
   const uint16_t divisor = static_cast<uint16_t>(state.range(0));
   const int count = static_cast<int>(state.range(1));
   for (auto _ : state) {
-    PtyPair pty;
+    Pty pty;
     WakeMachine machine;
     Uart8250 uart(0x2F8);
-    SerialDevice dev(pty.name, uart, machine);
+    SerialDevice dev(pty.path, uart, machine);
     if (!dev.open().empty()) {
       state.SkipWithError("cannot open the pty");
       return;
@@ -86,10 +77,10 @@ BENCHMARK(BM_TransmitRate)->Args({2560, 60})->Args({1536, 100})->Iterations(1)->
 
 // Latency from a byte written on the master to the handler running.
 void BM_ReceiveLatency(benchmark::State& state) {
-  PtyPair pty;
+  Pty pty;
   WakeMachine machine;
   Uart8250 uart(0x2F8);
-  SerialDevice dev(pty.name, uart, machine);
+  SerialDevice dev(pty.path, uart, machine);
   if (!dev.open().empty()) {
     state.SkipWithError("cannot open the pty");
     return;

@@ -24,35 +24,10 @@
 namespace zt {
 namespace {
 
+using testing_serial::Pty;
 using testing_serial::Received;
 using testing_serial::setup_uart;
 using testing_serial::WakeMachine;
-
-struct Pty {
-  int master = -1, slave = -1;
-  std::string path;
-  Pty() {
-    char name[128];
-    if (openpty(&master, &slave, name, nullptr, nullptr) == 0) path = name;
-  }
-  ~Pty() {
-    if (slave >= 0) ::close(slave);
-    if (master >= 0) ::close(master);
-  }
-  // Reads up to n bytes that arrive within the time-out.
-  std::string read_master(size_t n, int timeout_ms = 3000) {
-    std::string out;
-    while (out.size() < n) {
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, timeout_ms) <= 0) break;
-      char buf[64];
-      ssize_t r = ::read(master, buf, std::min(sizeof buf, n - out.size()));
-      if (r <= 0) break;
-      out.append(buf, static_cast<size_t>(r));
-    }
-    return out;
-  }
-};
 
 class SerialDeviceTest : public ::testing::Test {
  protected:

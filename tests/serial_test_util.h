@@ -1,18 +1,53 @@
 #pragma once
-// Helpers for the serial host tests: a real-time machine that counts its
-// wakes, so a test can wait for the reader or pacer thread without
-// spinning, and a UART set up the way the program sets it up.
+// Helpers for the serial host tests and benchmarks: a pseudo-terminal pair,
+// a real-time machine that counts its wakes, so a test can wait for the
+// reader or pacer thread without spinning, and a UART set up the way the
+// program sets it up.
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/machine.h"
 #include "platform/uart.h"
 
 namespace zt::testing_serial {
+
+// A pseudo-terminal pair; path is the slave's name (empty when none could
+// be opened).
+struct Pty {
+  int master = -1, slave = -1;
+  std::string path;
+  Pty() {
+    char name[128];
+    if (openpty(&master, &slave, name, nullptr, nullptr) == 0) path = name;
+  }
+  ~Pty() {
+    if (slave >= 0) ::close(slave);
+    if (master >= 0) ::close(master);
+  }
+  // Reads up to n bytes that arrive within the time-out.
+  std::string read_master(size_t n, int timeout_ms = 3000) {
+    std::string out;
+    while (out.size() < n) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, timeout_ms) <= 0) break;
+      char buf[64];
+      ssize_t r = ::read(master, buf, std::min(sizeof buf, n - out.size()));
+      if (r <= 0) break;
+      out.append(buf, static_cast<size_t>(r));
+    }
+    return out;
+  }
+};
 
 class WakeMachine : public Machine {
  public:
