@@ -9,6 +9,7 @@
 #include "frame/receive.h"
 #include "frame/status.h"
 #include "frame/terminal.h"
+#include "frame/typing.h"
 #include "link/cwid.h"
 #include "link/dosio.h"
 #include "link/serial.h"
@@ -173,7 +174,7 @@ void prepare_station(Program& p) {
 
   draw_terminal_screen(p);
   if (p.call_sign.empty()) p.term.callsign_notice_pending = true;
-  set_cursor(p, p.buf.entry.text->cursor_row, p.buf.entry.text->column);
+  put_entry_cursor(p);
   wait_dos_idle(p);
   flush_keys(p);
 

@@ -175,8 +175,7 @@ bool break_mode_running(const Program& p) {
 
 int terminal_pass(Program& p) {
   TermState& t = p.term;
-  const TypeText& entry = *p.buf.entry.text;
-  set_cursor(p, entry.cursor_row, entry.column);
+  put_entry_cursor(p);
   follow_shift_state(p);
 
   if (!key_waiting(p)) return 0;

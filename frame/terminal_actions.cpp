@@ -243,7 +243,7 @@ void picture_server_key(Program& p) {
   run_picture_server(p);
   t.server_on = false;
   p.buf.entry.text->cursor_row = 24;
-  set_cursor(p, p.buf.entry.text->cursor_row, p.buf.entry.text->column);
+  put_entry_cursor(p);
 }
 
 void edit_view_key(Program& p) {

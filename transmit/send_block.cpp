@@ -4,6 +4,7 @@
 #include "frame/program.h"
 #include "frame/status.h"
 #include "frame/terminal.h"
+#include "frame/typing.h"
 #include "link/codes.h"
 #include "link/cwid.h"
 #include "link/dosio.h"
@@ -65,8 +66,7 @@ void send_marked_block(Program& p, int which) {
   uint16_t pos = b.start;
   for (;;) {
     send_block_char(p, baudot_case(p, data[pos] & 0x7F));
-    const TypeText* t = p.buf.entry.text;
-    set_cursor(p, t->cursor_row, t->column);
+    put_entry_cursor(p);
     terminal_pass(p);
     clock_update(p);
     if (p.term.return_request) {

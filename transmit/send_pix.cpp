@@ -5,6 +5,7 @@
 #include "frame/program.h"
 #include "frame/status.h"
 #include "frame/terminal.h"
+#include "frame/typing.h"
 #include "link/codes.h"
 #include "link/cwid.h"
 #include "link/dosio.h"
@@ -136,7 +137,7 @@ void send_pix_buffer(Program& p, bool fill) {
       send_cr_lfs(p, 5);
       break;
     }
-    set_cursor(p, p.buf.entry.text->cursor_row, p.buf.entry.text->column);
+    put_entry_cursor(p);
     terminal_pass(p);
     clock_update(p);
     if (p.term.return_request) {

@@ -37,8 +37,7 @@ constexpr size_t kMaxFileName = 65;
 void show_type_status(Program& p, const TypeText& t) { show_text_fields(p, 18, t); }
 
 void put_cursor_back(Program& p) {
-  const TypeText* t = p.buf.entry.text;
-  if (t) set_cursor(p, t->cursor_row, t->column);
+  if (p.buf.entry.text) put_entry_cursor(p);
 }
 
 // The line tables are indexed by line number (entry 0 unused): line 1,
