@@ -27,21 +27,36 @@ using testing_serial::setup_uart;
 using testing_serial::WakeMachine;
 
 // Sends `count` Baudot codes back to back, the program's way (wait for LSR
+// A UART on COM2 with a serial device on a pty pair, set up for Baudot at
+// a divisor.
+struct PtyLine {
+  Pty pty;
+  WakeMachine machine;
+  Uart8250 uart{0x2F8};
+  SerialDevice dev{pty.path, uart, machine};
+  // Returns false (and marks the benchmark skipped) when the pty won't open.
+  bool open(benchmark::State& state, uint16_t divisor) {
+    if (!dev.open().empty()) {
+      state.SkipWithError("cannot open the pty");
+      return false;
+    }
+    uart.attach(&dev);
+    setup_uart(uart, divisor, 0x04);
+    return true;
+  }
+};
+
 // bit 6, write THR), and times their arrival on the master side.
 void BM_TransmitRate(benchmark::State& state) {
   const uint16_t divisor = static_cast<uint16_t>(state.range(0));
   const int count = static_cast<int>(state.range(1));
   for (auto _ : state) {
-    Pty pty;
-    WakeMachine machine;
-    Uart8250 uart(0x2F8);
-    SerialDevice dev(pty.path, uart, machine);
-    if (!dev.open().empty()) {
-      state.SkipWithError("cannot open the pty");
-      return;
-    }
-    uart.attach(&dev);
-    setup_uart(uart, divisor, 0x04);
+    PtyLine line;
+    if (!line.open(state, divisor)) return;
+    Pty& pty = line.pty;
+    Uart8250& uart = line.uart;
+    WakeMachine& machine = line.machine;
+    SerialDevice& dev = line.dev;
     std::vector<Clock::time_point> arrivals;
     std::thread reader([&] {
       while (static_cast<int>(arrivals.size()) < count) {
@@ -77,16 +92,11 @@ BENCHMARK(BM_TransmitRate)->Args({2560, 60})->Args({1536, 100})->Iterations(1)->
 
 // Latency from a byte written on the master to the handler running.
 void BM_ReceiveLatency(benchmark::State& state) {
-  Pty pty;
-  WakeMachine machine;
-  Uart8250 uart(0x2F8);
-  SerialDevice dev(pty.path, uart, machine);
-  if (!dev.open().empty()) {
-    state.SkipWithError("cannot open the pty");
-    return;
-  }
-  uart.attach(&dev);
-  setup_uart(uart, 2560, 0x04);
+  PtyLine line;
+  if (!line.open(state, 2560)) return;
+  Pty& pty = line.pty;
+  Uart8250& uart = line.uart;
+  WakeMachine& machine = line.machine;
   std::atomic<int64_t> handled_ns{0};
   std::atomic<int> handled{0};
   uart.set_interrupt_handler([&] {

@@ -162,6 +162,20 @@ class TermUiTest : public ::testing::Test {
     return got;
   }
 
+  // Gives the terminal a new size, as a window resize would, and lets the
+  // front end take the change in and draw the screen for it.
+  void resize(int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(m_master, TIOCSWINSZ, &ws);
+    raise(SIGWINCH);
+    pollfd p{m_ui->input_fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    m_ui->pump(m_kbd);
+    m_ui->present(m_video);
+  }
+
   // Types bytes at the terminal and lets the front end read them.
   void type(const std::string& bytes) {
     ASSERT_EQ(::write(m_master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -389,14 +403,7 @@ TEST_F(TermUiTest, TooSmallTerminalShowsOneLineUntilLargeEnough) {
   m_ui->present(m_video);
   EXPECT_EQ(drain(), "");
 
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  ioctl(m_master, TIOCSWINSZ, &ws);
-  raise(SIGWINCH);
-  pollfd p{m_ui->input_fd(), POLLIN, 0};
-  ASSERT_EQ(::poll(&p, 1, 5000), 1);
-  m_ui->pump(m_kbd);
-  m_ui->present(m_video);
+  resize(25, 80);
   s = drain();
   EXPECT_NE(s.find("\x1b[2J"), std::string::npos);
   EXPECT_NE(s.find("TITLE"), std::string::npos);
@@ -444,15 +451,7 @@ TEST_F(TermUiTest, LargerTerminalGetsItsBorderCellsDrawn) {
   m_ui->present(m_video);
   EXPECT_EQ(drain().find("\x1b[K"), std::string::npos);  // 80 x 25: no cells beyond the page
 
-  winsize ws{};
-  ws.ws_row = 30;
-  ws.ws_col = 100;
-  ioctl(m_master, TIOCSWINSZ, &ws);
-  raise(SIGWINCH);
-  pollfd p{m_ui->input_fd(), POLLIN, 0};
-  ASSERT_EQ(::poll(&p, 1, 5000), 1);
-  m_ui->pump(m_kbd);
-  m_ui->present(m_video);
+  resize(30, 100);
   std::string s = drain();
   EXPECT_NE(s.find("TITLE"), std::string::npos);  // drawn afresh
   EXPECT_NE(s.find("\x1b[0;37;47m\x1b[1;81H\x1b[K"), std::string::npos) << s;
