@@ -14,4 +14,4 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 build="${1:-build}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${JOBS:-$(nproc)}"
