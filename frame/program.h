@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "console/input_state.h"
 #include "console/screen.h"
+#include "editor/pix_file_state.h"
 #include "files/files_state.h"
 #include "frame/buffers.h"
 #include "frame/display.h"
@@ -64,6 +65,7 @@ struct Program {
   CwState cw;
   FilesState files;
   PixState pix;
+  PixFileState pix_file;  // the pix buffer's file: path and directory
 };
 
 }  // namespace zt
