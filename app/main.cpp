@@ -8,14 +8,13 @@
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <memory>
 
 #include "config/host_options.h"
 #include "config/settings.h"
 #include "frame/startup.h"
 #include "platform/cp437.h"
 #include "platform/linux/linux_machine.h"
-#include "platform/linux/serial_open.h"
+#include "platform/linux/host_wiring.h"
 #include "platform/linux/shell_linux.h"
 #include "platform/linux/term_ui.h"
 
@@ -54,7 +53,7 @@ int configured_port(const std::string& start_dir) {
     in.read(reinterpret_cast<char*>(image), sizeof image);
     zt::Settings settings;
     zt::settings_from_image(settings, image, static_cast<int>(in.gcount()));
-    return settings.stored.serial_port == 1 ? 1 : 2;
+    return zt::com_port_for(settings.stored.serial_port);
   }
   return 2;
 }
@@ -85,25 +84,24 @@ int main(int argc, char** argv) {
   // The terminal unit's port (the one RTYCONFG.DAT chooses) must open
   // before the screen is taken. The other COM ports are not touched: opening
   // a tty changes its settings and raises its modem lines, and the default
-  // COM1 may be a port that something else uses. They serve as serial
+  // COM1 may be a port that something else uses. The program opens one when
+  // the terminal unit moves there; until then they serve as serial
   // printers, opened only when printed to.
   zt::Uart8250 com[3] = {zt::Uart8250(0x3F8), zt::Uart8250(0x2F8), zt::Uart8250(0x3E8)};
-  std::unique_ptr<zt::SerialHost> hosts[3];
+  zt::HostWiring wiring({config.ports[0], config.ports[1], config.ports[2]}, {&com[0], &com[1], &com[2]}, machine);
   int used = configured_port(config.start_dir);
-  if (const std::string& entry = config.ports[used - 1]; !entry.empty()) {
-    zt::SerialOpenResult opened = zt::open_serial("COM" + std::to_string(used), entry, com[used - 1], machine);
-    if (!opened.host) {
-      std::cerr << "zephtron: " << opened.error << "\n";
+  if (!config.ports[used - 1].empty()) {
+    if (std::string error = wiring.open(used); !error.empty()) {
+      std::cerr << "zephtron: " << error << "\n";
       return 2;
     }
-    hosts[used - 1] = std::move(opened.host);
   }
 
   zt::Dos dos(config.start_dir, config.drives);
   zt::Printers printers;
   for (int i = 0; i < 3; ++i) {
     printers.set_parallel(i, config.ports[3 + i]);
-    if (!hosts[i]) printers.set_serial(i, config.ports[i]);
+    if (!wiring.is_open(i + 1)) printers.set_serial(i, config.ports[i]);
   }
 
   int code = 0;
@@ -118,7 +116,7 @@ int main(int argc, char** argv) {
     // does not see once the terminal is handed back: say it there too.
     shell.set_greeting("enter:  EXIT<RETURN>  to return to program..\n\n");
     zt::Platform platform{machine, clock, video, keyboard, speaker, dos, printers, shell, ui,
-                          {&com[0], &com[1], &com[2]}};
+                          {&com[0], &com[1], &com[2]}, wiring};
 
     zt::ProgramArgs args;
     args.args = r.args;
@@ -137,10 +135,7 @@ int main(int argc, char** argv) {
       line.erase(line.find_last_not_of(' ') + 1);
       farewell += zt::cp437_to_utf8(line) + "\n";
     }
-    for (int i = 0; i < 3; ++i) {
-      com[i].attach(nullptr);
-      hosts[i].reset();  // unkeys and gives the lines back
-    }
+    for (int port = 1; port <= 3; ++port) wiring.release(port);  // unkeys and gives the lines back
   }
   std::cout << farewell << std::flush;
   return code;

@@ -44,6 +44,11 @@ struct SettingTexts {
   uint16_t reserved[4]{};
 };
 
+// Returns the COM port a serial-port setting chooses: COM1 for 1, COM2 for
+// any other value (a damaged file must not leave the program on a port that
+// is not there).
+inline int com_port_for(uint16_t serial_port) { return serial_port == 1 ? 1 : 2; }
+
 struct Settings {
   SettingNumbers stored;
   SettingNumbers working;

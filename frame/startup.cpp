@@ -139,13 +139,9 @@ void prepare_station(Program& p) {
   init_speaker_values(p);
 
   load_settings(p);
-  // The port is COM1 for a setting of 1 and COM2 otherwise: a damaged
-  // settings file must not leave the program on a port that is not there
-  // (the host side reads the file the same way to open the right device).
-  p.link.port = p.cfg.working.serial_port == 1 ? 1 : 2;
-  p.link.divisor = divisor_for(p.cfg.working.speed);
-  p.link.code = p.cfg.working.code == 1 ? LineCode::Baudot : LineCode::Ascii;
-  std::strcpy(p.link.mode_name, p.link.code == LineCode::Baudot ? "BAUDOT" : "ASCII8");
+  // The host side reads the file the same way to open the right device.
+  p.link.port = com_port_for(p.cfg.working.serial_port);
+  take_working_line(p);
 
   load_message_ports(p);
 

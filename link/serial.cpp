@@ -264,8 +264,21 @@ void toggle_ascii_bits(Program& p) {
   uart_setup(p);
 }
 
-void change_port(Program& p, int new_port) {
-  release_port(p, p.link.port);
+void take_working_line(Program& p) {
+  LinkState& l = p.link;
+  l.divisor = divisor_for(p.cfg.working.speed);
+  l.code = p.cfg.working.code == 1 ? LineCode::Baudot : LineCode::Ascii;
+  l.ascii_lcr = kLcrAscii8;
+  std::strcpy(l.mode_name, l.code == LineCode::Baudot ? "BAUDOT" : "ASCII8");
+}
+
+std::string change_port(Program& p, int new_port) {
+  // Departure: the new port's far end is opened on the host first, and a
+  // port that cannot be opened leaves the program where it was, rather
+  // than on a line that does not work.
+  if (std::string error = p.pf.wiring.open(new_port); !error.empty()) return error;
+  int old_port = p.link.port;
+  release_port(p, old_port);
   bios_serial_init(p, new_port, 0x03);
   settle_wait(p);
   wait_dos_idle(p);
@@ -273,6 +286,10 @@ void change_port(Program& p, int new_port) {
   uart_setup(p);
   take_port_vector(p, new_port);
   unmask_port_line(p, new_port);
+  // The old port's line is let go: its modem lines dropped, the device's
+  // own settings back.
+  if (old_port != new_port) p.pf.wiring.release(old_port);
+  return {};
 }
 
 void serial_shutdown(Program& p) {

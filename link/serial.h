@@ -44,8 +44,15 @@ void flip_dtr(Program& p);
 void step_speed(Program& p);
 void toggle_code(Program& p);
 void toggle_ascii_bits(Program& p);
-// Moves the receive handler to another port (1 or 2).
-void change_port(Program& p, int new_port);
+// Takes the working speed and code as the line to use: the divisor, the
+// code and the shown mode name (ASCII as ASCII8). The UART is set up
+// separately.
+void take_working_line(Program& p);
+// Moves the terminal unit to another port (1 or 2): opens the new port's
+// far end, moves the receive handler there and lets the old port's far end
+// go. Returns an empty string, or the host's reason when the new port
+// cannot be opened; the program then stays on the old port untouched.
+std::string change_port(Program& p, int new_port);
 // Exit: 2,400 baud 8N1 through the BIOS, then modem control 0.
 void serial_shutdown(Program& p);
 // Printer ready (false also sounds the not-ready tone and ends echo) and

@@ -8,6 +8,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/printer.h"
+#include "platform/serial_wiring.h"
 #include "platform/shell.h"
 #include "platform/speaker.h"
 #include "platform/uart.h"
@@ -27,6 +28,7 @@ struct Platform {
   CommandProcessor& shell;
   Ui& ui;
   Uart8250* com[3];  // COM1..COM3 (0x3F8, 0x2F8, 0x3E8); a null entry has no port
+  SerialWiring& wiring;  // the far ends of the COM ports, opened and let go at run time
 };
 
 }  // namespace zt

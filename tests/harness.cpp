@@ -40,7 +40,8 @@ struct Harness::Parts {
   Parts(Harness& h, SimMachine& m, VideoAdapter& v, HeadlessUi& ui, SimTones& tones, const std::string& dir)
       : clock(m), keyboard(m), speaker(&tones), dos("C:\\", {{'C', dir}}), shell([&h] { if (h.on_shell) h.on_shell(); }),
         com1(0x3F8), com2(0x2F8), com3(0x3E8), line1(m, com1), line2(m, com2), line3(m, com3),
-        platform{m, clock, v, keyboard, speaker, dos, printers, shell, ui, {&com1, &com2, &com3}} {}
+        wiring({&com1, &com2, &com3}, {&line1, &line2, &line3}),
+        platform{m, clock, v, keyboard, speaker, dos, printers, shell, ui, {&com1, &com2, &com3}, wiring} {}
   BiosClock clock;
   BiosKeyboard keyboard;
   Speaker speaker;
@@ -49,6 +50,7 @@ struct Harness::Parts {
   SimShell shell;
   Uart8250 com1, com2, com3;
   SimSerial line1, line2, line3;  // the far ends of COM1..COM3
+  SimWiring wiring;
   Platform platform;
 };
 
@@ -167,6 +169,8 @@ void Harness::receive_line(const std::string& bytes, int64_t spacing_us) {
   run_us(left > 0 ? left : 0);
   settle();
 }
+
+SimWiring& Harness::wiring() { return m_parts->wiring; }
 
 SimSerial& Harness::serial(int port) {
   if (port == 0) port = m_program->link.port;

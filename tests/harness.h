@@ -14,6 +14,7 @@
 #include "platform/sim/sim_machine.h"
 #include "platform/sim/sim_serial.h"
 #include "platform/sim/sim_tones.h"
+#include "platform/sim/sim_wiring.h"
 
 namespace zt {
 
@@ -79,6 +80,9 @@ class Harness {
   // modem-control and line changes; received codes injected at chosen
   // times; the echo, clear-to-send and lost-device settings.
   SimSerial& serial(int port = 0);
+  // The COM ports' wiring: every line open from the start; a port's
+  // opening can be made to fail.
+  SimWiring& wiring();
 
   // Screen: a row as UTF-8 (80 characters), its raw CP437 bytes, n cells
   // from a column as CP437 bytes, one cell.

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/linux/host_wiring.h"
 #include "platform/linux/serial_device.h"
 #include "platform/linux/serial_open.h"
 #include "platform/linux/serial_release.h"
@@ -170,6 +171,43 @@ TEST(SerialOpen, ErrorsNameThePortTheDeviceAndTheReason) {
   r = open_serial("COM2", "air:../etc", uart, machine);
   EXPECT_NE(r.error.find("COM2: air:../etc: bad channel name"), std::string::npos) << r.error;
   EXPECT_EQ(uart.host(), nullptr);
+}
+
+// The COM ports' wiring: a port is opened when asked and let go with the
+// device's settings back; a port without a device, or one whose device
+// cannot be opened, says why and stays closed.
+TEST_F(SerialDeviceTest, WiringOpensAndLetsGoOfAPort) {
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+  Uart8250 com1(0x3F8), com3(0x3E8);
+  HostWiring wiring({"/dev/zephtron-no-such-tty", pty.path, ""}, {&com1, &uart, &com3}, machine);
+  EXPECT_EQ(wiring.open(1), "COM1: /dev/zephtron-no-such-tty: no such device");
+  EXPECT_EQ(wiring.open(3), "COM3: no device given");
+  EXPECT_FALSE(wiring.is_open(1));
+  EXPECT_EQ(com1.host(), nullptr);
+  ASSERT_EQ(wiring.open(2), "");
+  SerialHost* host = uart.host();
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(wiring.open(2), "");  // open already: the same far end
+  EXPECT_EQ(uart.host(), host);
+  setup_uart(uart, 2560, 0x04);
+  rx.install(uart);
+  ASSERT_EQ(write(pty.master, "\x03", 1), 1);
+  EXPECT_TRUE(machine.wait_for([&] { return rx.size() == 1; }));
+  termios during{};
+  ASSERT_EQ(tcgetattr(pty.slave, &during), 0);
+  EXPECT_EQ(during.c_lflag & ICANON, 0u);
+  wiring.release(2);
+  EXPECT_FALSE(wiring.is_open(2));
+  EXPECT_EQ(uart.host(), nullptr);
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+  // Let go means free for the next program.
+  SerialDevice other(pty.path, com1, machine);
+  EXPECT_EQ(other.open(), "");
 }
 
 // The device map names a link; the pty behind it goes away and a new one

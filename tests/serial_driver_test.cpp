@@ -330,14 +330,23 @@ TEST(SerialKeys, AsciiBitsToggleOutsideThePlainReceiveStateSoundsTheTone) {
 // Port change and exit.
 
 TEST(SerialPorts, ChangeOfPortMovesTheHandler) {
-  auto h = run_routine([](Program& p) {
+  std::string error = "not run";
+  auto h = run_routine([&error](Program& p) {
     set_up_line(p, LineCode::Ascii, 110, 2);
-    change_port(p, 1);
+    error = change_port(p, 1);
     wait_ticks(p, 18 * 60);
   });
   h->run_ticks(16);
   Program& p = h->program();
+  EXPECT_EQ(error, "");
   EXPECT_EQ(p.link.port, 1);
+  // The old port's far end was let go with its modem lines down; the new
+  // one is open.
+  EXPECT_FALSE(h->wiring().is_open(2));
+  EXPECT_EQ(h->wiring().releases(2), 1);
+  EXPECT_EQ(h->serial(2).modem_changes().back().mcr, 0);
+  EXPECT_EQ(p.pf.com[1]->host(), nullptr);
+  EXPECT_TRUE(h->wiring().is_open(1));
   Uart8250& com1 = *p.pf.com[0];
   Uart8250& com2 = *p.pf.com[1];
   EXPECT_TRUE(com2.irq_masked());
@@ -355,6 +364,32 @@ TEST(SerialPorts, ChangeOfPortMovesTheHandler) {
   h->serial(1).inject(t + 1000, 'Y');
   h->run_us(2000);
   EXPECT_EQ(drain_ring(p), "Y");
+}
+
+TEST(SerialPorts, APortThatCannotBeOpenedLeavesTheOldOneAsItWas) {
+  std::string error;
+  HarnessOptions o;
+  o.entry = [&error](Program& p) {
+    set_up_line(p, LineCode::Baudot, 45, 2);
+    error = change_port(p, 1);
+    wait_ticks(p, 18 * 60);
+  };
+  o.start = false;
+  Harness h(std::move(o));
+  h.wiring().refuse(1, "/dev/ttyS0: permission denied");
+  h.start();
+  h.run_ticks(16);
+  Program& p = h.program();
+  EXPECT_EQ(error, "COM1: /dev/ttyS0: permission denied");
+  EXPECT_EQ(p.link.port, 2);
+  EXPECT_EQ(h.wiring().releases(2), 0);
+  Uart8250& com2 = *p.pf.com[1];
+  EXPECT_FALSE(com2.irq_masked());
+  EXPECT_EQ(com2.line(), line_params(2560, 0x04));
+  EXPECT_TRUE(p.pf.com[0]->irq_masked());
+  h.serial(2).inject(h.now(), 0x03);  // Baudot A
+  h.run_us(1000);
+  EXPECT_EQ(drain_ring(p), "A");
 }
 
 TEST(SerialPorts, ExitLeaves2400Baud8N1WithModemControlZero) {

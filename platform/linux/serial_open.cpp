@@ -5,26 +5,52 @@
 
 namespace zt {
 
+namespace {
+
+// Opens a far end of type Host, built from (target, uart, machine) and
+// opened by open(), which returns an empty string or the reason. Returns
+// the host, or null with the reason in *error.
+template <typename Host>
+std::unique_ptr<SerialHost> open_host(const std::string& target, Uart8250& uart, Machine& machine,
+                                      std::string* error) {
+  auto host = std::make_unique<Host>(target, uart, machine);
+  *error = host->open();
+  if (!error->empty()) return nullptr;
+  return host;
+}
+
+// The kinds of far end, by the prefix of the entry; the target handed on
+// is the entry without its prefix. The tty's empty prefix matches every
+// entry, so it stays last.
+struct SerialKind {
+  const char* prefix;
+  std::unique_ptr<SerialHost> (*open)(const std::string& target, Uart8250& uart, Machine& machine,
+                                      std::string* error);
+};
+const SerialKind kKinds[] = {
+    {"air:", open_host<AirChannel>},
+    {"", open_host<SerialDevice>},
+};
+
+}  // namespace
+
 SerialOpenResult open_serial(const std::string& port, const std::string& entry, Uart8250& uart,
                              Machine& machine) {
   SerialOpenResult r;
-  std::string error;
   if (entry.empty()) {
     r.error = port + ": no device given";
     return r;
   }
-  if (entry.rfind("air:", 0) == 0) {
-    auto air = std::make_unique<AirChannel>(entry.substr(4), uart, machine);
-    error = air->open();
-    if (error.empty()) r.host = std::move(air);
-  } else {
-    auto dev = std::make_unique<SerialDevice>(entry, uart, machine);
-    error = dev->open();
-    if (error.empty()) r.host = std::move(dev);
-  }
-  if (!r.host) {
-    r.error = port + ": " + error;
-    return r;
+  for (const SerialKind& kind : kKinds) {
+    std::string prefix = kind.prefix;
+    if (entry.rfind(prefix, 0) != 0) continue;
+    std::string error;
+    r.host = kind.open(entry.substr(prefix.size()), uart, machine, &error);
+    if (!r.host) {
+      r.error = port + ": " + error;
+      return r;
+    }
+    break;
   }
   uart.attach(r.host.get());
   return r;

@@ -1,7 +1,9 @@
 #pragma once
-// Turns a device-map entry into the far end of a UART: "air:NAME" joins
-// the simulated radio channel NAME, anything else is the path of a tty
-// (e.g. /dev/ttyUSB0, /dev/pts/3).
+// Turns a device-map entry into the far end of a UART. Each kind of far
+// end has a prefix: "air:NAME" joins the simulated radio channel NAME; an
+// entry without a known prefix is the path of a tty (e.g. /dev/ttyUSB0,
+// /dev/pts/3). A new kind joins by a line in the table of kinds
+// (serial_open.cpp); nothing else changes for it.
 #include <memory>
 #include <string>
 

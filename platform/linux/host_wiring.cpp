@@ -1,0 +1,38 @@
+#include "platform/linux/host_wiring.h"
+
+#include "platform/linux/serial_open.h"
+
+namespace zt {
+
+HostWiring::HostWiring(std::array<std::string, 3> entries, std::array<Uart8250*, 3> uarts, Machine& machine)
+    : m_entries(std::move(entries)), m_uarts(uarts), m_machine(machine) {}
+
+HostWiring::~HostWiring() {
+  for (int port = 1; port <= 3; ++port) release(port);
+}
+
+int HostWiring::index(int port) { return port >= 1 && port <= 3 ? port - 1 : -1; }
+
+std::string HostWiring::open(int port) {
+  std::string name = "COM" + std::to_string(port);
+  int i = index(port);
+  if (i < 0 || !m_uarts[i]) return name + ": no such port";
+  if (m_hosts[i]) return {};
+  SerialOpenResult r = open_serial(name, m_entries[i], *m_uarts[i], m_machine);
+  m_hosts[i] = std::move(r.host);
+  return r.error;
+}
+
+void HostWiring::release(int port) {
+  int i = index(port);
+  if (i < 0 || !m_hosts[i]) return;
+  m_uarts[i]->attach(nullptr);
+  m_hosts[i].reset();  // drops the lines, puts the device's settings back
+}
+
+bool HostWiring::is_open(int port) const {
+  int i = index(port);
+  return i >= 0 && m_hosts[i] != nullptr;
+}
+
+}  // namespace zt
