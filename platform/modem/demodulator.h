@@ -1,0 +1,66 @@
+#pragma once
+// The receive half of the sound-card terminal unit: turns AFSK audio into
+// the codes a UART would receive, at its speed and word length.
+//
+// The audio is mixed down to complex baseband around the signal's centre
+// and decimated to about 4 kHz. Each tone has a matched filter, a
+// correlator over one bit, read sixteen times a bit. A character's start
+// is found where the filters cross from mark to space; its timing is then
+// refined to the position that best explains every bit of the character,
+// and, while characters follow each other without a pause, drawn towards
+// the position the previous ones predict. Each bit is decided by the
+// likelihood of mark against space given each tone's own level and noise,
+// so a signal with one tone faded still decodes. A character whose stop
+// bit is space is handed on with a framing error.
+//
+// Automatic frequency control finds the two tones in an averaged spectrum
+// within its capture range of the set frequencies and then follows each
+// tone. The squelch decides from the tone levels against the noise whether
+// a signal is there; it only holds back characters, and never changes a
+// decision about a bit.
+//
+// Not thread-safe: the caller serialises the calls.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/modem/modem_types.h"
+
+namespace zt::modem {
+
+class Receiver;
+
+class Demodulator {
+ public:
+  // Called for each character received: the code (the data bits) and
+  // whether its stop bit was space.
+  using CodeSink = std::function<void(uint8_t code, bool framing_error)>;
+
+  Demodulator(double sample_rate, ModemSettings settings, LineFormat format);
+  ~Demodulator();
+  Demodulator(const Demodulator&) = delete;
+  Demodulator& operator=(const Demodulator&) = delete;
+
+  // Takes new tones or a new format; what was being received is dropped.
+  void reconfigure(ModemSettings settings, LineFormat format);
+  // Takes n mono samples (full scale +-1) and calls sink for each
+  // character that completes in them.
+  void feed(const float* mono, size_t n, const CodeSink& sink);
+  // Returns what the receiver measures now.
+  TuneReport tune() const;
+  // Returns true while the squelch lets characters through.
+  bool squelch_open() const;
+
+  double sample_rate() const { return m_rate; }
+  const ModemSettings& settings() const { return m_settings; }
+  const LineFormat& format() const { return m_format; }
+
+ private:
+  double m_rate;
+  ModemSettings m_settings;
+  LineFormat m_format;
+  std::unique_ptr<Receiver> m_rx;
+};
+
+}  // namespace zt::modem

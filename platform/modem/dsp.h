@@ -1,0 +1,66 @@
+#pragma once
+// The few signal-processing blocks the modem is built of: a complex
+// oscillator, a mixer with a decimating low-pass filter that brings the
+// signal's band to complex baseband at a low rate, a radix-2 FFT and the
+// logarithm of the Bessel function I0 for the tone likelihoods.
+#include <complex>
+#include <cstddef>
+#include <vector>
+
+namespace zt::modem {
+
+using cfloat = std::complex<float>;
+using cdouble = std::complex<double>;
+
+// A complex oscillator e^{j 2 pi f t}, stepped one sample at a time; its
+// frequency may change without a jump in phase.
+class Oscillator {
+ public:
+  void set_frequency(double hz, double sample_rate);
+  double frequency() const { return m_hz; }
+  // Returns the current value and steps on.
+  cdouble next() {
+    cdouble v = m_value;
+    m_value *= m_step;
+    if (++m_count == 1024) {  // keep the magnitude at 1 against rounding
+      m_count = 0;
+      m_value /= std::abs(m_value);
+    }
+    return v;
+  }
+
+ private:
+  double m_hz = 0;
+  cdouble m_value{1, 0};
+  cdouble m_step{1, 0};
+  int m_count = 0;
+};
+
+// Mixes real input down by a centre frequency and low-pass filters and
+// decimates the result, giving complex baseband at about out_rate.
+class Downconverter {
+ public:
+  // The pass band reaches pass_hz either side of the centre.
+  Downconverter(double sample_rate, double centre_hz, double out_rate, double pass_hz);
+  double out_rate() const { return m_rate / m_factor; }
+  // Feeds one input sample; returns true and sets *out when an output
+  // sample is due.
+  bool push(float x, cfloat* out);
+
+ private:
+  double m_rate;
+  int m_factor;
+  std::vector<float> m_taps;
+  std::vector<cfloat> m_history;  // twice the taps, written twice, for a linear read
+  size_t m_pos = 0;
+  int m_phase = 0;
+  Oscillator m_lo;
+};
+
+// In-place complex FFT; the size is a power of two.
+void fft(std::vector<cfloat>& data);
+
+// Returns ln I0(x) for x >= 0, without overflow.
+double log_bessel_i0(double x);
+
+}  // namespace zt::modem

@@ -1,0 +1,95 @@
+#pragma once
+// The demodulator's working parts behind Demodulator: the baseband front
+// end, the two tone filters, the character framer, the level and noise
+// tracking and the squelch. See demodulator.h for what it does.
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "platform/modem/dsp.h"
+#include "platform/modem/modem_types.h"
+
+namespace zt::modem {
+
+class Receiver {
+ public:
+  using CodeSink = std::function<void(uint8_t code, bool framing_error)>;
+
+  Receiver(double sample_rate, const ModemSettings& settings, const LineFormat& format);
+  void feed(const float* mono, size_t n, const CodeSink& sink);
+  TuneReport tune() const;
+  bool squelch_open() const { return m_squelch_open; }
+
+ private:
+  // Energies of the two tone filters over the bit that ends at window time
+  // t (in sub-bit steps; window k ends at time k + 1), read between the
+  // stored steps.
+  struct Energies {
+    float mark, space;
+  };
+  Energies energies_at(double t) const;
+  // Returns the soft decision for the bit ending at t: positive for mark,
+  // negative for space (a log-likelihood ratio).
+  double soft_bit(double t) const;
+  double soft_bit(const Energies& e) const;
+  // Returns the timing statistic for the bit ending at t: each tone's
+  // energy against its level, +1 all mark, -1 all space.
+  double timing_bit(double t) const;
+
+  void baseband(cfloat z, const CodeSink& sink);
+  void step(const CodeSink& sink);  // one sub-bit step of the framer
+  bool try_frame(const CodeSink& sink);
+  double frame_metric(double edge) const;
+  void learn(double edge, const std::vector<bool>& bits);
+  void deliver(uint8_t code, bool framing_error, const CodeSink& sink);
+
+  ModemSettings m_settings;
+  LineFormat m_format;
+  Downconverter m_down;
+  double m_rate_d;          // baseband rate
+  double m_samples_per_bit; // at the baseband rate
+  int m_steps;              // sub-bit steps a bit (P)
+  int m_bits;               // data bits
+
+  // Tone filters: oscillators at the tones' baseband frequencies, the sum
+  // over the current step, and the last m_steps step sums.
+  Oscillator m_osc_mark, m_osc_space;
+  double m_mark_offset_hz, m_space_offset_hz;  // tones relative to the centre
+  cdouble m_acc_mark, m_acc_space;
+  std::vector<cdouble> m_ring_mark, m_ring_space;
+  std::vector<int> m_ring_length;  // samples in each step
+  int64_t m_step_start = 0;        // baseband sample the current step began at
+  int64_t m_sample = 0;      // baseband samples taken
+  int64_t m_step_index = 0;  // sub-bit steps completed
+  int64_t m_next_step_at;    // baseband sample that ends the current step
+
+  // Energies of the bit windows, by step, for the framer to look back on.
+  static constexpr int kHistory = 1024;
+  std::array<Energies, kHistory> m_history{};
+
+  // Framer.
+  double m_hunt_from = 0;      // earliest edge time a start may have
+  double m_expected = -1e18;   // where the next start falls if no pause came
+  double m_candidate = -1;     // edge of the character being read, or < 0
+  double m_crossing = 0;       // where the filters crossed for it
+  bool m_start_checked = false;  // its start bit was seen in the middle
+  double m_scan = 0;           // the next window end the hunt looks at
+  // Level tracking: each tone's signal energy and each filter's noise, by
+  // bit window.
+  double m_level_mark = 0, m_level_space = 0;
+  double m_noise_mark = 0, m_noise_space = 0;
+  int m_seen_mark = 0, m_seen_space = 0;  // bits of each tone learned from
+  double m_leak = 0;           // share of a tone's energy in the other filter
+  // What the likelihoods use: the noise in each filter and each tone's
+  // signal energy, from the levels above; known after the first bits.
+  double m_noise_mark_est = 0, m_noise_space_est = 0;
+  double m_signal_mark = 0, m_signal_space = 0;
+  bool m_levels_known = false;
+
+  double m_ebn0 = 0;           // signal to noise of a bit, measured
+  bool m_squelch_open = false;
+};
+
+}  // namespace zt::modem
