@@ -2,7 +2,10 @@
 // receive-window redraw and the buffer viewer: long lines break after
 // column 79 ("+" at the first break, "<" at the second), a blank from
 // column 77 breaks the row and is not drawn, CR shows "-", an LF alone "J"
-// and a CR LF pair "<" in column 80.
+// and a CR LF pair "<" in column 80. The same walk, counting instead of
+// drawing, finds where rows begin.
+#include "frame/page_draw.h"
+
 #include <array>
 #include <climits>
 #include <utility>
@@ -22,7 +25,9 @@ namespace {
 // remembering where each row starts.
 class PageWalk {
  public:
-  PageWalk(const uint8_t* text, uint32_t end, uint32_t s, int r) : m_text(text), m_end(end), m_s(s), m_r(r) {}
+  PageWalk(const uint8_t* text, uint32_t end, uint32_t s, int r) : m_text(text), m_end(end), m_s(s), m_r(r) {
+    m_starts[static_cast<size_t>(r) % kRing] = s;
+  }
 
   // Runs to the end of the text or past last_row; returns the offset reached.
   uint32_t run(Program* p, const AttrSet* colours, int last_row) {
@@ -30,6 +35,16 @@ class PageWalk {
     m_colours = colours;
     while (m_s < m_end && m_r <= last_row) step(last_row);
     return m_s;
+  }
+  // Walks until a row that begins after offset at has begun, or to the
+  // end of the text. Returns the row that holds at (the last row when the
+  // text ends first).
+  int find_row(uint32_t at) {
+    while (m_s < m_end) {
+      step(INT32_MAX);
+      if (row_start(m_r) > at) return m_r - 1;
+    }
+    return m_r;
   }
   int row() const { return m_r; }
   // The start of row r, kept for the last kRing rows walked.
@@ -106,7 +121,7 @@ class PageWalk {
       if (!m_crp) {
         put(80, '-');
         new_row();
-        if (m_r > last_row && last_row == 15) {
+        if (m_p && m_r > last_row) {
           put_at(15, '<');
           if (m_s < m_end) ++m_s;  // the LF of a CR LF pair
         }
@@ -143,6 +158,28 @@ uint32_t draw_text_page(Program& p, const uint8_t* text, uint32_t end, uint32_t 
   if (rows > 14) rows = 14;
   PageWalk walk(text, end, start, 16 - rows);
   return walk.run(&p, &colours, 15);
+}
+
+uint32_t rows_below(const uint8_t* text, uint32_t end, uint32_t start, int n, int* rows) {
+  PageWalk walk(text, end, start, 0);
+  walk.run(nullptr, nullptr, n);
+  if (walk.row() < n) {
+    *rows = walk.row();
+    return end;
+  }
+  *rows = n;
+  return walk.row_start(n);
+}
+
+uint32_t rows_above(const uint8_t* text, uint32_t end, uint32_t at, int n, int* rows) {
+  if (n > PageWalk::kRing - 3) n = PageWalk::kRing - 3;
+  // The rows as the text lays out from its start: every page start is the
+  // start of one of them, so a page drawn from the result shows them.
+  PageWalk walk(text, end, 0, 0);
+  int row = walk.find_row(at);
+  int target = row > n ? row - n : 0;
+  *rows = row - target;
+  return walk.row_start(target);
 }
 
 uint32_t last_page_start(const uint8_t* text, uint32_t end, int max_rows, int* rows) {

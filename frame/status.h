@@ -3,9 +3,11 @@
 // the pix fields, the receive status line (row 16) and the type status line
 // (row 18) in all their variants, the function-key line (row 25) for each
 // shift state, the clock, the window clears and the redraws after modes
-// that borrowed parts of the screen. Also the page drawing of received
-// text that the receive-window redraw and the buffer viewer share.
+// that borrowed parts of the screen. The page drawing of stored text that
+// the receive-window redraw and the buffer viewer share is in page_draw.h.
 #include <cstdint>
+
+#include "frame/page_draw.h"
 
 namespace zt {
 
@@ -66,16 +68,5 @@ void clear_top_block(Program& p, bool receive_colours);  // rows 2-9, type or re
 // buffer has wrapped, only a clear with fewer than 3 characters stored,
 // otherwise the last 14 rows of text ending at the write position.
 void redraw_receive_window(Program& p);
-
-// Draws a page of text on the receive window: clears rows 2-15, then draws
-// from offset start on rows 16 - rows to 15, breaking long lines and
-// marking line ends in column 80 ("+", "<", "-", "J"). Returns the offset
-// where the page ended.
-uint32_t draw_text_page(Program& p, const uint8_t* text, uint32_t end, uint32_t start, int rows,
-                        const AttrSet& colours);
-// Returns the offset from which the last rows of the text fill at most
-// max_rows rows as draw_text_page draws them (0 for a short text), and in
-// *rows the number of rows they take (at least 1).
-uint32_t last_page_start(const uint8_t* text, uint32_t end, int max_rows, int* rows);
 
 }  // namespace zt

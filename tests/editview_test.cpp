@@ -8,7 +8,7 @@
 #include "frame/program.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
-#include "tests/harness.h"
+#include "tests/menu_test.h"
 
 namespace zt {
 namespace {
@@ -27,23 +27,11 @@ const char* kMenu[] = {
     "══════════════════════════════════ PRESS KEY ═══════════════════════════════════",
 };
 
-class EditView : public ::testing::Test {
+class EditView : public MenuTest {
  protected:
-  EditView() : p(h.program()) { p.link.code = LineCode::Ascii; }
-  void key(uint16_t word) {
-    h.press(word);
-    h.run_ticks(8);
-  }
-  void ext(uint8_t scan) { key(static_cast<uint16_t>(scan << 8)); }
-  void letter(char c) {
-    h.type(std::string(1, c));
-    h.run_ticks(8);
-  }
   void expect_menu() {
     for (int r = 2; r <= 9; ++r) EXPECT_EQ(h.row(r), kMenu[r - 2]) << "row " << r;
   }
-  Harness h;
-  Program& p;
 };
 
 TEST_F(EditView, F5ShowsTheMenuWhileTheReceiveWindowGoesOnBelow) {
@@ -94,10 +82,10 @@ TEST_F(EditView, EscRestoresTheTerminalScreen) {
   EXPECT_EQ(h.row(24).substr(0, 1), "A");
 }
 
-TEST_F(EditView, ViewersAndDirectoryAreRefusedForNow) {
+TEST_F(EditView, DirectoryIsRefusedForNow) {
   ext(scan::kF5);
-  for (char c : {'R', 't', 'D'}) letter(c);
-  EXPECT_EQ(h.tones_at(kRefusalHz), 3);
+  for (char c : {'D', 'd'}) letter(c);
+  EXPECT_EQ(h.tones_at(kRefusalHz), 2);
   expect_menu();
   EXPECT_EQ(p.term.kbd_state, kKbdFull);
 }

@@ -1,7 +1,7 @@
 // The Edit/View menu in the menu area (rows 2 to 9) while the receive
-// window goes on in rows 10 to 15. M edits a message port; F1 shows the
-// menu's help page; the buffer viewers (R, T) and the directory (D) are
-// not built yet and answer as refused keys do.
+// window goes on in rows 10 to 15. M edits a message port; R and T view
+// the receive buffer and the pix buffer; F1 shows the menu's help page;
+// the directory (D) is not built yet and answers as refused keys do.
 #include "view/editview.h"
 
 #include "console/input.h"
@@ -13,6 +13,8 @@
 #include "link/timers.h"
 #include "platform/keyboard.h"
 #include "transmit/msgports.h"
+#include "view/notices.h"
+#include "view/viewer.h"
 
 namespace zt {
 
@@ -22,10 +24,15 @@ constexpr uint8_t kEsc = 27;
 constexpr int kMenuTop = 10;     // receive window top while the menu shows
 constexpr int kNormalTop = 2;
 
-void draw_menu(Program& p) {
-  clear_upper_area(p);
+// Rows 2 and 9, which the rollover notice shows too.
+void draw_heading(Program& p) {
   write_text(p, 2, 1, p.disp.heading, cp("                       ════  SELECT EDIT/VIEW MODE  ════                        "));
   write_text(p, 9, 1, p.disp.heading, cp("══════════════════════════════════ PRESS KEY ═══════════════════════════════════"));
+}
+
+void draw_menu(Program& p) {
+  clear_upper_area(p);
+  draw_heading(p);
   const AttrSet& f = p.disp.frame;
   write_text(p, 3, 17, f, "EDIT MESSAGE PORTS ------------------------- M");
   write_text(p, 4, 17, f, "VIEW RECEIVE/TRANSMIT BUFFERS ------------- R/T");
@@ -50,13 +57,46 @@ void help_page(Program& p) {
   key_wait(p);
 }
 
+void rollover(Program& p) {
+  draw_heading(p);
+  rollover_notice(p);
+}
+
+// The state before the menu opened: type or break mode while a
+// transmission runs, receive otherwise.
+int kbd_state_before(const Program& p) { return p.term.tx_state == kTxReceive ? kKbdReceive : kKbdType; }
+
+// After a viewer: the upper screen and the receive window from the buffer,
+// or a cleared window once the buffer has wrapped.
+void after_viewer(Program& p) {
+  restore_upper_screen(p, kbd_state_before(p));
+  if (p.buf.recv.wrapped) clear_receive_window(p);
+  else redraw_receive_window(p);
+}
+
+void view_receive_buffer(Program& p) {
+  if (p.buf.recv.wrapped) return rollover(p);
+  if (p.buf.recv.received < 2) return recv_empty_notice(p);
+  buffer_viewer(p, ViewMode::kReceive);
+  after_viewer(p);
+  // Departure: a wrap ends the viewer without setting the receive
+  // window's top row to 2; it keeps the menu's row 10 while the rollover
+  // notice waits, so that text received meanwhile scrolls below the notice
+  // instead of over it.
+  if (p.buf.recv.wrapped) rollover(p);
+}
+
+void view_pix_buffer(Program& p) {
+  if (!p.pix.name[0]) return xmit_empty_notice(p);
+  buffer_viewer(p, ViewMode::kPix);
+  after_viewer(p);
+}
+
 void leave_menu(Program& p) {
   clear_top_block(p, true);
   draw_function_key_line(p);
   p.rx.top_row = kNormalTop;
-  // The state before the menu opened: type or break mode while a
-  // transmission runs, receive otherwise.
-  restore_upper_screen(p, p.term.tx_state == kTxReceive ? kKbdReceive : kKbdType);
+  restore_upper_screen(p, kbd_state_before(p));
   if (!p.buf.recv.wrapped) redraw_receive_window(p);
   put_entry_cursor(p);
 }
@@ -80,8 +120,16 @@ void edit_view_menu(Program& p) {
         port_number_prompt(p);
         draw_menu(p);
         break;
-      case 'R': case 'r': case 'T': case 't': case 'D': case 'd':
-        // The buffer viewers and the directory come later.
+      case 'R': case 'r':
+        view_receive_buffer(p);
+        draw_menu(p);
+        break;
+      case 'T': case 't':
+        view_pix_buffer(p);
+        draw_menu(p);
+        break;
+      case 'D': case 'd':
+        // The directory comes later.
         refusal_tone(p);
         wait_dos_idle(p);
         flush_keys(p);
