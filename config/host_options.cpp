@@ -62,9 +62,10 @@ class Parser {
   std::string set(const std::string& key, const std::string& value, bool from_file) {
     if (key == "call") return set_call(value);
     for (int i = 0; i < kHostPortCount; ++i)
-      if (key == kHostPortKeys[static_cast<size_t>(i)]) return set_port(i, expand(value, from_file));
+      if (key == kHostPortKeys[static_cast<size_t>(i)]) return set_port(i, expand(value, from_file), from_file);
     if (key == "dir") return set_dir(expand(value, from_file));
     if (key == "drive") return set_drive_pair(value, from_file);
+    if (is_modem_key(key)) return set_modem_option(config().modem, key, value, !from_file);
     if (key.size() == 7 && key.compare(0, 6, "drive.") == 0) return set_drive(key[6], expand(value, from_file));
     return "unknown key '" + key + "'";
   }
@@ -107,7 +108,7 @@ class Parser {
     return "";
   }
 
-  std::string set_port(int index, const std::string& value) {
+  std::string set_port(int index, const std::string& value, bool from_file) {
     const char* key = kHostPortKeys[static_cast<size_t>(index)];
     bool serial = index < 3;
     if (value.rfind("air:", 0) == 0) {
@@ -116,7 +117,10 @@ class Parser {
     }
     if (value == "|" || (value.size() > 1 && value[0] == '|' && trim(value.substr(1)).empty()))
       return "bad device '" + value + "' for " + key + ": the command is missing";
-    config().ports[static_cast<size_t>(index)] = value;
+    std::string target = value;
+    if (std::string e = normalize_sound_target(target, serial, m_cwd, home_in(from_file)); !e.empty())
+      return "bad device '" + value + "' for " + key + ": " + e;
+    config().ports[static_cast<size_t>(index)] = target;
     return "";
   }
 
@@ -147,9 +151,15 @@ class Parser {
   // In the file a leading "~/" stands for the home folder (the shell does
   // that for options): in folders and in device and printer files alike.
   std::string expand(const std::string& value, bool from_file) const {
-    if (!from_file || value.rfind("~/", 0) != 0) return value;
+    std::string home = home_in(from_file);
+    if (home.empty() || value.rfind("~/", 0) != 0) return value;
+    return home + value.substr(1);
+  }
+  // Returns the home folder "~/" stands for in the file; empty on the
+  // command line.
+  std::string home_in(bool from_file) const {
     auto home = m_env.find("HOME");
-    return home == m_env.end() ? value : home->second + value.substr(1);
+    return from_file && home != m_env.end() ? home->second : std::string();
   }
 
   const std::map<std::string, std::string>& m_env;
@@ -160,10 +170,13 @@ class Parser {
 struct Option {
   const char* name;  // without the leading "--"
   bool takes_value;
+  bool value_optional = false;  // --name alone or --name=VALUE
 };
 constexpr Option kOptions[] = {
-    {"call", true}, {"com1", true},  {"com2", true},   {"com3", true},    {"lpt1", true}, {"lpt2", true},
-    {"lpt3", true}, {"drive", true}, {"dir", true},    {"config", true},  {"help", false}, {"version", false},
+    {"call", true},  {"com1", true},     {"com2", true},       {"com3", true},  {"lpt1", true},
+    {"lpt2", true},  {"lpt3", true},     {"drive", true},      {"dir", true},   {"config", true},
+    {"mark", true},  {"shift", true},    {"reverse", false, true}, {"ptt", true}, {"help", false},
+    {"version", false},
 };
 
 std::string env_or_empty(const std::map<std::string, std::string>& env, const char* name) {
@@ -214,7 +227,7 @@ ParseResult parse_host_options(int argc, char** argv, const std::map<std::string
     if (!error.empty()) continue;  // the first error is the one shown
     if (!opt) {
       error = std::string(kProgram) + ": unknown option '--" + name + "' (try --help)";
-    } else if (!opt->takes_value && value) {
+    } else if (!opt->takes_value && value && !opt->value_optional) {
       error = std::string(kProgram) + ": option '--" + name + "' takes no value";
     } else if (opt->takes_value && !value) {
       if (i + 1 >= argc) {
@@ -268,14 +281,23 @@ std::string host_help_text() {
          "\n"
          "  --call CALL        the station's call sign (1 to 12 letters, digits or '/')\n"
          "  --com1 TARGET      what COM1 is: a device such as /dev/ttyUSB0, a file,\n"
-         "  --com2 TARGET        air:NAME (a radio channel) or |COMMAND (output piped\n"
-         "  --com3 TARGET        to the command); an empty TARGET means no port\n"
+         "  --com2 TARGET        air:NAME (a radio channel), audio:DEVICE (a sound card\n"
+         "  --com3 TARGET        as the terminal unit: an ALSA device such as default or\n"
+         "                       plughw:1,0), wav:IN.wav[,OUT.wav] (sound files) or\n"
+         "                       |COMMAND (output piped to the command); an empty\n"
+         "                       TARGET means no port\n"
          "  --lpt1 TARGET      what a printer is: a device such as /dev/usb/lp0, a file\n"
          "  --lpt2 TARGET        (appended to) or |COMMAND such as |lp\n"
          "  --lpt3 TARGET\n"
          "  --drive X=FOLDER   the DOS drive X: names FOLDER (other drives name /)\n"
          "  --dir FOLDER       the start directory (default: the current directory)\n"
          "  --config FILE      read FILE instead of the default configuration file\n"
+         "  --mark HZ          the sound card's mark tone, 300 to 3000 (default 2125)\n"
+         "  --shift HZ         space minus mark: 170 (default), 200, 425 or 850\n"
+         "  --reverse[=no]     space below mark\n"
+         "  --ptt HOW          how RTS keys the transmitter: none (VOX, the default),\n"
+         "                       rts:DEVICE or dtr:DEVICE (a serial line),\n"
+         "                       hamlib:MODEL:DEVICE[@SPEED] or rigctld[:PORT]\n"
          "  --help             show this text and exit\n"
          "  --version          show the version and exit\n"
          "\n"
@@ -317,6 +339,17 @@ std::string sample_config_text() {
          "# port. Unless set here, " +
          (defaults.empty() ? std::string("no port is set") : defaults) +
          ".\n" + port_lines +
+         "\n"
+         "# A sound card as the terminal unit: com2 = audio:DEVICE (an ALSA device:\n"
+         "# default, plughw:1,0, ...) or com2 = wav:IN.wav,OUT.wav (sound files).\n"
+         "# Its tones: mark (300 to 3000 Hz), shift (170, 200, 425 or 850 Hz),\n"
+         "# reverse (yes: space below mark); ptt, how RTS keys the transmitter:\n"
+         "# none (the radio's VOX), rts:DEVICE or dtr:DEVICE (a serial line),\n"
+         "# hamlib:MODEL:DEVICE[@SPEED] (the rig's own command) or rigctld[:PORT].\n"
+         "#mark = 2125\n"
+         "#shift = 170\n"
+         "#reverse = no\n"
+         "#ptt = none\n"
          "\n"
          "# The printers: a device (/dev/usb/lp0), a file (appended to) or\n"
          "# |COMMAND, which gets the printed text on its input. None unless set.\n"

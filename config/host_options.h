@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "config/modem_options.h"
+
 namespace zt {
 
 // The program's version as the --version line shows it.
@@ -26,8 +28,9 @@ constexpr int kHostPortCount = 6;
 constexpr std::array<const char*, kHostPortCount> kHostPortKeys = {"com1", "com2", "com3", "lpt1", "lpt2", "lpt3"};
 
 // The device map before the file and the options change it. A target is a
-// host device path, a file, "air:NAME" (a radio channel; COM ports only) or
-// "|command"; an empty target means no device.
+// host device path, a file, "air:NAME" (a radio channel; COM ports only),
+// "audio:DEVICE" or "wav:IN[,OUT]" (the sound-card terminal unit; COM ports
+// only) or "|command"; an empty target means no device.
 struct HostPortDefault {
   HostPort port;
   const char* target;
@@ -42,6 +45,7 @@ struct HostConfig {
   std::array<std::string, kHostPortCount> ports;  // indexed by HostPort
   std::map<char, std::string> drives;           // 'A'..'Z' -> absolute host folder
   std::string start_dir;                        // absolute host folder
+  ModemHostConfig modem;                        // the sound-card terminal unit's settings
 
   // Returns the target of a port ("" for none).
   const std::string& port(HostPort p) const { return ports[static_cast<size_t>(p)]; }

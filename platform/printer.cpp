@@ -66,8 +66,11 @@ struct Printers::Port {
   // Opens the target; returns whether it is open.
   bool open() {
     if (fd >= 0) return true;
-    // "air:NAME" names a radio channel for the serial ports, never a printer.
-    if (target.empty() || target.rfind("air:", 0) == 0) return false;
+    // "air:NAME", "audio:DEVICE" and "wav:FILES" name terminal units for the
+    // serial ports, never a printer.
+    if (target.empty() || target.rfind("air:", 0) == 0 || target.rfind("audio:", 0) == 0 ||
+        target.rfind("wav:", 0) == 0)
+      return false;
     if (target[0] == '|') return start_command(target.substr(1));
     struct stat st;
     if (stat(target.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {

@@ -120,8 +120,8 @@ TEST_F(HostOptions, HelpAndVersionWinOverEverythingElse) {
   EXPECT_EQ(r.error, "");
   EXPECT_EQ(host_version_text(), "zephtron 1.2A\n");
   std::string help = host_help_text();
-  for (const char* opt : {"--call", "--com1", "--com3", "--lpt1", "--lpt3", "--drive", "--dir", "--config", "--help",
-                          "--version"})
+  for (const char* opt : {"--call", "--com1", "--com3", "--lpt1", "--lpt3", "--drive", "--dir", "--config", "--mark",
+                          "--shift", "--reverse", "--ptt", "--help", "--version"})
     EXPECT_NE(help.find(opt), std::string::npos) << opt;
 }
 
@@ -242,6 +242,87 @@ TEST_F(HostOptions, SampleFileParsesAndFollowsTheDefaultTable) {
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.config.call_sign, "N0CALL");
   EXPECT_EQ(r.config.port(HostPort::kLpt1), "|lp");
+}
+
+TEST_F(HostOptions, SoundCardSettingsFromTheFileAndTheCommandLine) {
+  ParseResult r = parse({});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.config.modem.mark_hz, 2125);
+  EXPECT_EQ(r.config.modem.shift_hz, 170);
+  EXPECT_FALSE(r.config.modem.reverse);
+  EXPECT_EQ(r.config.modem.ptt.kind, PushToTalkConfig::Kind::kNone);
+
+  write_config(m_dir + "/z.conf",
+               "com2 = wav:~/rx.wav,out/tx.wav\n"
+               "com1 = audio:plughw:1,0\n"
+               "mark = 1275\n"
+               "shift = 850\n"
+               "reverse = yes\n"
+               "ptt = hamlib:3073:/dev/ttyUSB0@19200\n");
+  m_env["ZEPHTRON_CONFIG"] = m_dir + "/z.conf";
+  r = parse({});
+  ASSERT_EQ(r.error, "");
+  // Files are absolute: "~/" is the home folder, others the current one.
+  EXPECT_EQ(r.config.port(HostPort::kCom2), "wav:" + m_dir + "/rx.wav," + m_dir + "/out/tx.wav");
+  EXPECT_EQ(r.config.port(HostPort::kCom1), "audio:plughw:1,0");
+  EXPECT_EQ(r.config.modem.mark_hz, 1275);
+  EXPECT_EQ(r.config.modem.shift_hz, 850);
+  EXPECT_TRUE(r.config.modem.reverse);
+  EXPECT_EQ(r.config.modem.ptt, (PushToTalkConfig{.kind = PushToTalkConfig::Kind::kHamlib,
+                                                  .device = "/dev/ttyUSB0", .model = 3073, .speed = 19200}));
+
+  r = parse({"--mark=2125.5", "--shift", "170", "--reverse=no", "--ptt", "rts:/dev/ttyS1", "--com2", "wav:in.wav"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.config.modem.mark_hz, 2125.5);
+  EXPECT_FALSE(r.config.modem.reverse);
+  EXPECT_EQ(r.config.modem.ptt,
+            (PushToTalkConfig{.kind = PushToTalkConfig::Kind::kRts, .device = "/dev/ttyS1"}));
+  EXPECT_EQ(r.config.port(HostPort::kCom2), "wav:" + m_dir + "/in.wav");
+  EXPECT_TRUE(parse({"--reverse"}).config.modem.reverse);
+
+  struct PttCase {
+    std::string text;
+    PushToTalkConfig want;
+  } ptts[] = {
+      {"none", {}},
+      {"DTR:/dev/ttyUSB1", {.kind = PushToTalkConfig::Kind::kDtr, .device = "/dev/ttyUSB1"}},
+      {"hamlib:1:dummy", {.kind = PushToTalkConfig::Kind::kHamlib, .device = "dummy", .model = 1}},
+      {"rigctld", {.kind = PushToTalkConfig::Kind::kRigctld}},
+      {"rigctld:4600", {.kind = PushToTalkConfig::Kind::kRigctld, .port = 4600}},
+  };
+  for (const auto& c : ptts) EXPECT_EQ(parse({"--ptt", c.text}).config.modem.ptt, c.want) << c.text;
+}
+
+TEST_F(HostOptions, BadSoundCardSettingsGiveOneClearLine) {
+  const std::string ptt_usage =
+      "': use none, rts:DEVICE, dtr:DEVICE, hamlib:MODEL:DEVICE[@SPEED] or rigctld[:PORT]";
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--mark", "299"}, "--mark: bad mark frequency '299': use 300 to 3000 (Hz)"},
+      {{"--mark", "2125Hz"}, "--mark: bad mark frequency '2125Hz': use 300 to 3000 (Hz)"},
+      {{"--shift", "300"}, "--shift: bad shift '300': use 170, 200, 425 or 850 (Hz)"},
+      {{"--reverse=maybe"}, "--reverse: bad reverse 'maybe': use yes or no"},
+      {{"--ptt", "vox"}, "--ptt: bad push-to-talk 'vox" + ptt_usage},
+      {{"--ptt", "rts:"}, "--ptt: bad push-to-talk 'rts:" + ptt_usage},
+      {{"--ptt", "hamlib:x:/dev/ttyS0"}, "--ptt: bad push-to-talk 'hamlib:x:/dev/ttyS0" + ptt_usage},
+      {{"--ptt", "hamlib:3073"}, "--ptt: bad push-to-talk 'hamlib:3073" + ptt_usage},
+      {{"--ptt", "hamlib:3073:/dev/ttyS0@fast"}, "--ptt: bad push-to-talk 'hamlib:3073:/dev/ttyS0@fast" + ptt_usage},
+      {{"--ptt", "rigctld:70000"}, "--ptt: bad push-to-talk 'rigctld:70000" + ptt_usage},
+      {{"--com2", "audio:"},
+       "--com2: bad device 'audio:' for com2: the sound device is missing (e.g. audio:default)"},
+      {{"--com2", "wav:,out.wav"},
+       "--com2: bad device 'wav:,out.wav' for com2: the received sound file is missing (wav:IN.wav[,OUT.wav])"},
+      {{"--lpt1", "wav:in.wav"}, "--lpt1: bad device 'wav:in.wav' for lpt1: sound files are for COM ports only"},
+      {{"--lpt2", "audio:default"},
+       "--lpt2: bad device 'audio:default' for lpt2: sound devices are for COM ports only"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse(c.args).error, "zephtron: " + c.error) << c.args[0];
+  // In the file, "reverse =" with no value is no choice.
+  write_config(m_dir + "/bad.conf", "reverse =\n");
+  m_env["ZEPHTRON_CONFIG"] = m_dir + "/bad.conf";
+  EXPECT_EQ(parse({}).error, "zephtron: " + m_dir + "/bad.conf:1: bad reverse '': use yes or no");
 }
 
 }  // namespace

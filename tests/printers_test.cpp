@@ -61,6 +61,13 @@ TEST_F(PrintersTest, UnusableTargetsAreNotReady) {
   p.set_parallel(0, m_dir + "/no/such/folder/out.txt");
   EXPECT_EQ(p.parallel_status(0), 0x09);
   EXPECT_EQ(p.parallel_print(0, 'X'), 0x09);
+  // Terminal units behind a COM port are never printers: no file of the
+  // target's name appears.
+  for (const char* unit : {"air:default", "audio:default", "wav:in.wav,out.wav"}) {
+    p.set_serial(1, unit);
+    EXPECT_FALSE(p.serial_send(1, 'X')) << unit;
+    EXPECT_FALSE(fs::exists(unit)) << unit;
+  }
   // Out of range.
   EXPECT_EQ(p.parallel_status(3), 0x08);
   EXPECT_EQ(p.serial_status(-1), 0);

@@ -4,11 +4,10 @@
 //
 // Construct with the path, the UART it is wired to and the machine (woken
 // for every received byte and every code gone), then open(). The device is
-// taken exclusively (TIOCEXCL and an flock), its settings are saved and put
-// back on close, it runs raw at any speed 115,200 / divisor, with CLOCAL,
-// CREAD and HUPCL (so the kernel drops DTR and RTS even when the program is
-// killed). DTR and RTS are dropped right after opening: Linux raises them
-// on open, and RTS keys the transmitter.
+// taken as serial_take.h says (exclusively, DTR and RTS dropped right after
+// opening, its settings saved and put back on close); it runs raw at any
+// speed 115,200 / divisor, with CLOCAL, CREAD and HUPCL (so the kernel
+// drops DTR and RTS even when the program is killed).
 //
 // A reader thread plays the interrupt: each byte goes to
 // Uart8250::received() (which runs the program's handler) and the machine
@@ -23,8 +22,7 @@
 // 0.1 s for room, then drops the code rather than stall the line.
 //
 // A terminating or fatal signal still drops DTR and RTS and puts the
-// settings back (serial_release.h). The system console is refused: the
-// kernel writes its messages on it.
+// settings back (serial_release.h). The system console is refused.
 //
 // A device lost while running (read or write errors, an unplugged adapter)
 // is closed and reopened about once a second; problem() says so meanwhile,
@@ -37,6 +35,7 @@
 #include <thread>
 
 #include "platform/linux/serial_pacer.h"
+#include "platform/linux/serial_take.h"
 #include "platform/linux/termios2.h"
 #include "platform/machine.h"
 #include "platform/uart.h"
@@ -88,9 +87,7 @@ class SerialDevice : public SerialHost {
   // Exclusive while the descriptor is opened or closed, shared while it is
   // used (writes, ioctls, tcdrain).
   mutable std::shared_mutex m_fd_lock;
-  int m_fd = -1;
-  TtySaved m_saved;
-  int m_release_slot = -1;  // serial_release's slot of m_fd
+  TakenTty m_tty;
   std::atomic<bool> m_modem_lines{false};
   std::atomic<bool> m_has_lsr{false};
 

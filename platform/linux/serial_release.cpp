@@ -27,6 +27,14 @@ struct Slot {
 
 Slot g_slots[kSlots];
 
+// fn null: free. arg is written before fn is published.
+struct Unkey {
+  std::atomic<void (*)(void*)> fn{nullptr};
+  std::atomic<void*> arg{nullptr};
+  std::atomic<bool> taken{false};
+};
+Unkey g_unkeys[kSlots];
+
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 struct sigaction g_previous[NSIG];
 std::atomic<bool> g_handling[NSIG];
@@ -83,6 +91,24 @@ void remove(int slot) {
   if (slot >= 0 && slot < kSlots) g_slots[slot].fd.store(-1);
 }
 
+int add_unkey(void (*unkey)(void*), void* arg) {
+  std::call_once(g_installed, install);
+  for (int i = 0; i < kSlots; ++i) {
+    bool expected = false;
+    if (!g_unkeys[i].taken.compare_exchange_strong(expected, true)) continue;
+    g_unkeys[i].arg.store(arg);
+    g_unkeys[i].fn.store(unkey, std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+void remove_unkey(int slot) {
+  if (slot < 0 || slot >= kSlots) return;
+  g_unkeys[slot].fn.store(nullptr);
+  g_unkeys[slot].taken.store(false);
+}
+
 void release_all() {
   for (Slot& s : g_slots) {
     int fd = s.fd.load(std::memory_order_acquire);
@@ -92,6 +118,10 @@ void release_all() {
     int lines = TIOCM_RTS | TIOCM_DTR;
     ioctl(fd, TIOCMBIC, &lines);  // ENOTTY on a pty, which has none
     if (s.saved.valid) tty_restore(fd, s.saved);
+  }
+  for (Unkey& u : g_unkeys) {
+    void (*fn)(void*) = u.fn.load(std::memory_order_acquire);
+    if (fn) fn(u.arg.load());
   }
 }
 

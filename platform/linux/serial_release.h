@@ -28,8 +28,15 @@ constexpr int kSlots = 8;
 int add(int fd, dev_t rdev, const TtySaved& saved);
 // Forgets a slot; call it before the descriptor is closed.
 void remove(int slot);
-// Drops RTS and DTR and puts back the saved settings of every device kept.
-// Async-signal-safe.
+// Keeps a way to unkey a transmitter that is not keyed by a tty line (a
+// rig keyed by its own command): release_all() calls unkey(arg), which
+// must be async-signal-safe. Returns the slot, or -1 when every slot is
+// taken.
+int add_unkey(void (*unkey)(void*), void* arg);
+// Forgets an unkey slot.
+void remove_unkey(int slot);
+// Drops RTS and DTR and puts back the saved settings of every device kept,
+// then calls every unkey kept. Async-signal-safe.
 void release_all();
 // Returns whether the handler is installed for a signal (for tests).
 bool handling(int sig);
