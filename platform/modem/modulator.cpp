@@ -21,7 +21,7 @@ bool Modulator::ready() const { return !m_busy && m_waiting.empty(); }
 
 void Modulator::send(uint8_t code) {
   if (m_format.baud <= 0) return;  // no line rate: nothing goes out
-  m_waiting.push_back(code);
+  m_waiting.push_back({code, m_carrier});
   if (!m_busy) start_next_code();
 }
 
@@ -30,7 +30,7 @@ void Modulator::start_next_code() {
     m_busy = false;
     return;
   }
-  uint8_t code = m_waiting.front();
+  auto [code, keyed] = m_waiting.front();
   m_waiting.pop_front();
   int bits = std::clamp(m_format.data_bits, 5, 8);
   m_frame = static_cast<uint16_t>((code & ((1u << bits) - 1)) << 1);  // start bit 0
@@ -38,7 +38,7 @@ void Modulator::start_next_code() {
   m_bit_samples = m_rate / m_format.baud;
   m_char_samples = m_bit_samples * (1 + bits + m_format.stop_bits);
   m_busy = true;
-  m_code_sounding = m_carrier;
+  m_code_sounding = keyed;
 }
 
 Modulator::Tone Modulator::current_tone() {
@@ -49,8 +49,8 @@ Modulator::Tone Modulator::current_tone() {
   int bit = static_cast<int>(m_code_samples / m_bit_samples);
   bool mark = bit >= m_frame_bits || ((m_frame >> bit) & 1);
   Tone tone = mark ? Tone::Mark : Tone::Space;
-  // A code that goes out while the carrier is off takes its time silently;
-  // one that started with the carrier on is finished.
+  // A code written while the carrier was off takes its time silently;
+  // one written with it on is finished.
   if (!m_carrier && !m_code_sounding) tone = Tone::Silence;
   m_code_samples += 1;
   if (m_code_samples >= m_char_samples) {

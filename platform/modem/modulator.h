@@ -12,8 +12,9 @@
 // milliseconds, so nothing clicks.
 //
 // A code sent while the carrier is off takes its time on the line in
-// silence, as a terminal unit keying an unkeyed transmitter would. Codes
-// sent while one is on the line wait their turn.
+// silence, as a terminal unit keying an unkeyed transmitter would; one
+// sent while it was on goes out in full. Codes sent while one is on the
+// line wait their turn.
 //
 // Not thread-safe: the caller serialises the calls.
 #include <cstddef>
@@ -57,9 +58,13 @@ class Modulator {
   bool m_carrier = false;
   bool m_cw_key = false;
 
-  std::deque<uint8_t> m_waiting;
+  struct Waiting {
+    uint8_t code;
+    bool keyed;  // the carrier was on when it was sent
+  };
+  std::deque<Waiting> m_waiting;
   bool m_busy = false;        // a code is on the line
-  bool m_code_sounding = false;  // the carrier was on when it started
+  bool m_code_sounding = false;  // the carrier was on when it was sent
   uint16_t m_frame = 0;       // its bits, start bit first; stop bits after
   int m_frame_bits = 0;       // start + data bits
   double m_code_samples = 0;  // samples since its start bit began

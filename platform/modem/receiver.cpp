@@ -13,6 +13,9 @@ constexpr double kLlrLimit = 30;        // no single bit window outweighs a char
 // The least noise assumed, against the signal: the likelihoods of a clean
 // signal then stay within what small errors of the model can shift.
 constexpr double kNoiseFloor = 0.01;
+// A character whose tones have fallen below this share of their levels is
+// the signal going, not a start bit.
+constexpr double kLostLevel = 0.25;
 }  // namespace
 
 Receiver::Receiver(double sample_rate, const ModemSettings& settings, const LineFormat& format)
@@ -183,6 +186,7 @@ bool Receiver::try_frame(const CodeSink& sink) {
   if (std::abs(best - m_expected) < m_steps / 3.0) edge = m_expected + 0.25 * (best - m_expected);
 
   if (soft_bit(edge + m_steps) >= 0) return false;  // the start bit is mark
+  if (signal_lost(edge)) return false;
   std::vector<bool> bits{false};
   uint8_t code = 0;
   for (int i = 0; i < m_bits; ++i) {
@@ -199,6 +203,17 @@ bool Receiver::try_frame(const CodeSink& sink) {
   m_scan = 0;
   deliver(code, !stop, sink);
   return true;
+}
+
+bool Receiver::signal_lost(double edge) const {
+  if (!m_levels_known) return false;
+  // Each bit window against the level of the stronger tone in it.
+  double sum = 0;
+  for (int i = 0; i < m_bits + 2; ++i) {
+    Energies e = energies_at(edge + (i + 1) * m_steps);
+    sum += std::max(e.mark / m_level_mark, e.space / m_level_space);
+  }
+  return sum < kLostLevel * (m_bits + 2);
 }
 
 void Receiver::learn(double edge, const std::vector<bool>& bits) {

@@ -42,6 +42,9 @@ class Receiver {
   void step(const CodeSink& sink);  // one sub-bit step of the framer
   bool try_frame(const CodeSink& sink);
   double frame_metric(double edge) const;
+  // Returns true when the character at the edge is too weak to be one:
+  // the signal has gone.
+  bool signal_lost(double edge) const;
   void learn(double edge, const std::vector<bool>& bits);
   void deliver(uint8_t code, bool framing_error, const CodeSink& sink);
 

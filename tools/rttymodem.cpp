@@ -1,0 +1,296 @@
+// rttymodem: the sound-card terminal unit's modem on its own, for files
+// and pipes. It decodes AFSK RTTY from a WAV file to text, or turns text
+// into an AFSK WAV file, with the demodulator and modulator the program
+// runs behind its COM ports.
+//
+//   rttymodem --rx FILE.wav|- [--tune] [options]   decoded text on standard output
+//   rttymodem --tx [-o FILE.wav] [options]          text from standard input
+//   options: --baud 45|50|75|110|135|300|...  --mark HZ  --shift HZ  --reverse
+//            --code baudot|ascii7|ascii8  --rate HZ (transmit sample rate)
+//
+// A speed is a UART speed, as the program sets it: 45 is the divisor of
+// 45 baud, which the modem sends at 45.45 baud; other speeds come out at
+// 115,200 / divisor (110 is 110.03 baud); a speed with a fraction (45.45)
+// is taken as it is. Baudot is ITA2 letters with United States figures,
+// 1.5 stop bits; ASCII has 7 or 8 data bits and 2 stop bits.
+//
+// Text to Baudot: letters are folded to upper case, LTRS starts the
+// signal, shifts go out where needed and LTRS again after a space in
+// figures; a line end is CR LF; characters without a code are left out.
+// Baudot to text: the shift codes switch the table, CR LF is a line end
+// and a CR alone stays a CR. ASCII bytes go through as they are, with the
+// eighth bit dropped in ascii7.
+//
+// With --tune the decoded text is not printed; instead, once a second of
+// audio, a line gives the measured mark and space tones and the
+// signal-to-noise ratio in 3 kHz.
+//
+// The transmitted file starts with half a second of mark and ends after
+// the last stop bit.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "link/codes.h"
+#include "link/serial.h"
+#include "platform/linux/wav_file.h"
+#include "platform/modem/demodulator.h"
+#include "platform/modem/modulator.h"
+#include "platform/uart.h"
+
+namespace {
+
+using zt::modem::LineFormat;
+using zt::modem::ModemSettings;
+
+enum class Code { Baudot, Ascii7, Ascii8 };
+
+struct Options {
+  bool rx = false, tx = false, tune = false;
+  std::string in, out = "-";
+  double baud = 45;
+  Code code = Code::Baudot;
+  ModemSettings modem;
+  int rate = 8000;
+};
+
+LineFormat format_for(const Options& o) {
+  uint8_t lcr = zt::kLcrStopBits;  // 1.5 stop bits with 5 data bits, else 2
+  if (o.code == Code::Ascii7) lcr |= 2;
+  if (o.code == Code::Ascii8) lcr |= 3;
+  if (o.baud == std::floor(o.baud) && o.baud <= zt::kUartClockDiv16)
+    return zt::modem::line_format(zt::divisor_for(static_cast<uint16_t>(o.baud)), lcr);
+  LineFormat f = zt::modem::line_format(zt::divisor_for(45), lcr);
+  f.baud = o.baud;
+  return f;
+}
+
+// Returns the Baudot code of a character in a shift's table, or -1.
+int baudot_code(const char* table, char c) {
+  for (int i = 0; i < 26; ++i)
+    if (table[i] == c) return zt::kBaudotCodes[i];
+  return -1;
+}
+
+// Text to codes, a character at a time.
+class TextEncoder {
+ public:
+  explicit TextEncoder(Code code) : m_code(code) {}
+  void put(unsigned char c, std::vector<uint8_t>& out) {
+    if (m_code == Code::Ascii8) return out.push_back(c);
+    if (m_code == Code::Ascii7) return out.push_back(c & 0x7F);
+    if (!m_started) {
+      out.push_back(zt::kBaudotLtrs);
+      m_started = true;
+    }
+    if (c == '\n') {
+      out.push_back(zt::kBaudotCr);
+      out.push_back(zt::kBaudotLf);
+      return;
+    }
+    if (c == '\r') return out.push_back(zt::kBaudotCr);
+    if (c == ' ') {
+      out.push_back(zt::kBaudotSpace);
+      if (m_figures) shift(false, out);
+      return;
+    }
+    char up = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (int letter = baudot_code(zt::kBaudotLetters, up); letter >= 0) {
+      if (m_figures) shift(false, out);
+      out.push_back(static_cast<uint8_t>(letter));
+    } else if (int figure = baudot_code(zt::kBaudotFigures, up); figure >= 0) {
+      if (!m_figures) shift(true, out);
+      out.push_back(static_cast<uint8_t>(figure));
+    }
+  }
+
+ private:
+  void shift(bool figures, std::vector<uint8_t>& out) {
+    out.push_back(figures ? zt::kBaudotFigs : zt::kBaudotLtrs);
+    m_figures = figures;
+  }
+  Code m_code;
+  bool m_started = false, m_figures = false;
+};
+
+// Codes to text.
+class TextDecoder {
+ public:
+  explicit TextDecoder(Code code) : m_code(code) {}
+  void put(uint8_t code, std::string& out) {
+    if (m_code != Code::Baudot) return out.push_back(static_cast<char>(code));
+    switch (code) {
+      case zt::kBaudotLtrs: m_figures = false; return;
+      case zt::kBaudotFigs: m_figures = true; return;
+      case zt::kBaudotBlank: return;
+      case zt::kBaudotCr: ++m_crs; return;
+      case zt::kBaudotLf: m_crs = 0; return out.push_back('\n');
+      default: break;
+    }
+    out.append(m_crs, '\r');
+    m_crs = 0;
+    if (code == zt::kBaudotSpace) return out.push_back(' ');
+    for (int i = 0; i < 26; ++i)
+      if (zt::kBaudotCodes[i] == code) return out.push_back(m_figures ? zt::kBaudotFigures[i] : zt::kBaudotLetters[i]);
+  }
+  // The CRs held back at the end.
+  void finish(std::string& out) {
+    out.append(m_crs, '\r');
+    m_crs = 0;
+  }
+
+ private:
+  Code m_code;
+  bool m_figures = false;
+  int m_crs = 0;  // CRs not yet known to start a line end
+};
+
+int receive(const Options& o) {
+  zt::WavReader in;
+  if (std::string why = in.open(o.in); !why.empty()) {
+    std::fprintf(stderr, "rttymodem: %s\n", why.c_str());
+    return 1;
+  }
+  const int rate = in.sample_rate();
+  zt::modem::Demodulator demod(rate, o.modem, format_for(o));
+  TextDecoder decoder(o.code);
+  std::string text;
+  auto sink = [&](uint8_t code, bool) { decoder.put(code, text); };
+  std::vector<float> buf(4096);
+  int64_t until_report = rate;
+  auto report = [&] {
+    zt::modem::TuneReport t = demod.tune();
+    if (t.locked) std::printf("mark %7.1f Hz  space %7.1f Hz  S/N %5.1f dB\n", t.mark_hz, t.space_hz, t.snr_db);
+    else std::printf("mark %7.1f Hz  space %7.1f Hz  no signal\n", t.mark_hz, t.space_hz);
+    std::fflush(stdout);
+  };
+  auto flush_text = [&] {
+    if (!o.tune && !text.empty()) {
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      std::fflush(stdout);
+    }
+    text.clear();
+  };
+  for (;;) {
+    size_t n = in.read(buf.data(), buf.size());
+    if (n == 0) break;
+    for (size_t at = 0; at < n;) {
+      size_t piece = o.tune ? std::min<size_t>(n - at, until_report) : n - at;
+      demod.feed(buf.data() + at, piece, sink);
+      at += piece;
+      if (o.tune && (until_report -= piece) == 0) {
+        report();
+        until_report = rate;
+      }
+    }
+    flush_text();
+  }
+  // Silence after the end lets the last character complete.
+  std::vector<float> tail(static_cast<size_t>(rate * 2 * format_for(o).char_bits() / format_for(o).baud));
+  demod.feed(tail.data(), tail.size(), sink);
+  decoder.finish(text);
+  flush_text();
+  if (in.truncated()) std::fprintf(stderr, "rttymodem: %s is cut short; decoded up to where it ends\n", o.in.c_str());
+  return 0;
+}
+
+int transmit(const Options& o) {
+  std::vector<uint8_t> codes;
+  TextEncoder encoder(o.code);
+  for (int c; (c = std::getchar()) != EOF;) encoder.put(static_cast<unsigned char>(c), codes);
+
+  zt::modem::Modulator mod(o.rate, o.modem, format_for(o));
+  std::vector<float> audio;
+  auto render = [&](size_t n) {
+    size_t at = audio.size();
+    audio.resize(at + n);
+    mod.render(audio.data() + at, n);
+  };
+  mod.set_carrier(true);
+  render(static_cast<size_t>(o.rate / 2));
+  for (uint8_t c : codes) mod.send(c);
+  mod.set_carrier(false);  // off once the last stop bit has gone
+  while (!mod.ready()) render(64);
+  // The last few samples: the rest of the bit period and the fall of the tone.
+  size_t fall = static_cast<size_t>(std::ceil(zt::modem::Modulator::kRampSeconds * o.rate)) + 1;
+  render(fall);
+  while (!audio.empty() && audio.back() == 0) audio.pop_back();
+  if (std::string why = zt::write_wav(o.out, o.rate, audio); !why.empty()) {
+    std::fprintf(stderr, "rttymodem: %s\n", why.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int usage(const char* why, bool error = true) {
+  std::fprintf(error ? stderr : stdout,
+               "%s%s"
+               "usage: rttymodem --rx FILE.wav|- [--tune] [options]\n"
+               "       rttymodem --tx [-o FILE.wav] [options]\n"
+               "options: --baud 45|50|75|110|135|300|...  --mark HZ  --shift HZ  --reverse\n"
+               "         --code baudot|ascii7|ascii8  --rate HZ\n",
+               error ? "rttymodem: " : "", why);
+  return error ? 2 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    auto number = [&](double lo, double hi, double* out) {
+      const char* v = value();
+      char* end = nullptr;
+      double x = v ? std::strtod(v, &end) : 0;
+      if (!v || *end || !(x >= lo && x <= hi)) return false;
+      *out = x;
+      return true;
+    };
+    double x;
+    if (a == "--rx") {
+      const char* v = value();
+      if (!v) return usage("--rx needs a WAV file or -\n");
+      o.rx = true;
+      o.in = v;
+    } else if (a == "--tx") {
+      o.tx = true;
+    } else if (a == "-o") {
+      const char* v = value();
+      if (!v) return usage("-o needs a file name\n");
+      o.out = v;
+    } else if (a == "--tune") {
+      o.tune = true;
+    } else if (a == "--reverse") {
+      o.modem.reverse = true;
+    } else if (a == "--baud") {
+      if (!number(10, 1200, &o.baud)) return usage("--baud needs a speed from 10 to 1200\n");
+    } else if (a == "--mark") {
+      if (!number(300, 3000, &o.modem.mark_hz)) return usage("--mark needs a frequency from 300 to 3000 Hz\n");
+    } else if (a == "--shift") {
+      if (!number(50, 1000, &o.modem.shift_hz)) return usage("--shift needs a shift from 50 to 1000 Hz\n");
+    } else if (a == "--rate") {
+      if (!number(zt::kWavMinRate, 96000, &x)) return usage("--rate needs a sample rate from 8000 to 96000\n");
+      o.rate = static_cast<int>(x);
+    } else if (a == "--code") {
+      const char* v = value();
+      std::string c = v ? v : "";
+      if (c == "baudot") o.code = Code::Baudot;
+      else if (c == "ascii7") o.code = Code::Ascii7;
+      else if (c == "ascii8") o.code = Code::Ascii8;
+      else return usage("--code needs baudot, ascii7 or ascii8\n");
+    } else if (a == "--help" || a == "-h") {
+      return usage("", false);
+    } else {
+      return usage(("unknown argument " + a + "\n").c_str());
+    }
+  }
+  if (o.rx == o.tx) return usage("give one of --rx and --tx\n");
+  if (o.modem.mark_hz + o.modem.shift_hz + 100 > (o.tx ? o.rate : zt::kWavMaxRate) / 2.0)
+    return usage("the tones do not fit under half the sample rate\n");
+  return o.rx ? receive(o) : transmit(o);
+}
