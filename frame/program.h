@@ -20,6 +20,7 @@
 #include "link/link_state.h"
 #include "link/timer_state.h"
 #include "platform/platform.h"
+#include "server/server_state.h"
 #include "transmit/pix_state.h"
 #include "transmit/tx_state.h"
 
@@ -65,6 +66,7 @@ struct Program {
   CwState cw;
   FilesState files;
   PixState pix;
+  ServerState server;
   PixFileState pix_file;  // the pix buffer's file: path and directory
 };
 

@@ -167,14 +167,18 @@ void extended_key(Program& p, uint8_t code) {
 
 }  // namespace
 
-void run_picture_server(Program&) {}
-
 bool break_mode_running(const Program& p) {
   return p.term.tx_state == kTxBreak || (p.term.tx_state == kTxPort && p.buf.entry.text == &p.buf.brk);
 }
 
 int terminal_pass(Program& p) {
   TermState& t = p.term;
+  // While the picture server runs, its key check is the pass, wherever a
+  // pass runs nested (between sent codes, in the pix sending loop).
+  if (t.server_on && p.link.server_pass) {
+    p.link.server_pass(p);
+    return 0;
+  }
   put_entry_cursor(p);
   follow_shift_state(p);
 

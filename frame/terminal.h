@@ -13,8 +13,4 @@ int terminal_pass(Program& p);
 // date and time (transmit state 5 with the break buffer being typed into).
 bool break_mode_running(const Program& p);
 
-// Runs the picture server after the third F10 until it ends. Not built yet:
-// it does nothing (the third press's refusal tone is all the operator gets).
-void run_picture_server(Program& p);
-
 }  // namespace zt

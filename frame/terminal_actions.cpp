@@ -13,6 +13,7 @@
 #include "link/dosio.h"
 #include "link/serial.h"
 #include "link/timers.h"
+#include "server/server.h"
 #include "platform/keyboard.h"
 #include "transmit/typemode.h"
 #include "view/editview.h"

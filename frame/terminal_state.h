@@ -33,7 +33,6 @@ struct TermState {
   bool print_abort = false;
   bool printing = false;      // print mode is printing
   bool server_on = false;
-  int server_state = 0;
   bool type_follows = false;  // Ctrl-T in break mode: type mode follows
   bool id_request_showing = false;  // "SEND PROPER STATION ID" on row 25
   // Clock update: what is shown.

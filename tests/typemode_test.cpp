@@ -13,6 +13,7 @@
 #include "frame/typing.h"
 #include "link/cwid.h"
 #include "platform/keyboard.h"
+#include "tests/baudot_text.h"
 #include "tests/harness.h"
 #include "transmit/send_char.h"
 #include "transmit/send_ports.h"
@@ -23,21 +24,6 @@ namespace zt {
 namespace {
 
 using Codes = std::vector<uint8_t>;
-
-// Reads Baudot codes back as text (letters and figures shift), the way a
-// distant teleprinter prints them; CR and LF as themselves, BEL as 7.
-std::string decode_baudot(const Codes& codes) {
-  static const char kLetters[] = "\0E\nA SIU\rDRJNFCKTZLWHYPQOBG\0MXV\0";
-  static const char kFigures[] = "\0" "3\n- \a87\r$4',!:(5\")2#6019?&\0./;\0";
-  std::string out;
-  bool figures = false;
-  for (uint8_t c : codes) {
-    if (c == 0x1B) figures = true;
-    else if (c == 0x1F) figures = false;
-    else if (c < 32 && (figures ? kFigures : kLetters)[c]) out += (figures ? kFigures : kLetters)[c];
-  }
-  return out;
-}
 
 // A whole program whose serial line records every code with its virtual
 // time and the modem lines.

@@ -1,0 +1,100 @@
+#include "server/commands.h"
+
+#include <cstring>
+
+#include "frame/program.h"
+#include "link/timers.h"
+#include "server/logon.h"
+#include "server/prepared.h"
+#include "server/sending.h"
+
+namespace zt {
+
+namespace {
+
+constexpr int kCommandMinutes = 4;
+constexpr int kKeywordWindow = 7;
+
+const char* const kInvalidCommand =
+    SV_HEAD "\nRECEIVED '" SV_COMMAND "'\r\nINVALID COMMAND - TRY AGAIN" SV_NEXT;
+const char* const kEndWithoutWrite =
+    SV_HEAD "\nTHE //WRITE COMMAND WAS -NOT- DETECTED\r\n"
+    "SORRY - BUT YOUR MESSAGE WAS NOT SAVED TO DISK" SV_NEXT;
+
+bool holds(const char* text, const char* keyword) { return std::strstr(text, keyword) != nullptr; }
+
+// How a command read ended.
+enum class Read { kCommand, kWrite, kTimedOut, kExit };
+
+// Waits for "//" and reads the command text after it into s.command.
+Read read_command(Program& p) {
+  ServerState& s = p.server;
+  MinuteTimer& timer = p.tim.message_timer;
+  start_minute_timer(p, timer, kCommandMinutes);
+  for (int slashes = 0; slashes < 2;) {
+    if (minute_timer_expired(p, timer)) return Read::kTimedOut;
+    if (s.exit) return Read::kExit;
+    uint8_t ch = server_poll(p);
+    if (ch) slashes = ch == '/' ? slashes + 1 : 0;
+  }
+
+  start_minute_timer(p, timer, kCommandMinutes);
+  std::strcpy(s.command, "//");
+  int n = 2;
+  char window[kKeywordWindow + 1] = "//";
+  int w = 2;
+  bool help = false;
+  while (n < kCommandLimit) {
+    if (minute_timer_expired(p, timer)) return Read::kTimedOut;
+    if (s.exit) return Read::kExit;
+    uint8_t ch = server_poll(p);
+    if (ch == 0) continue;
+    if (ch < ' ') break;
+    s.command[n++] = static_cast<char>(ch);
+    s.command[n] = 0;
+    if (w == kKeywordWindow) std::memmove(window, window + 1, --w);
+    window[w++] = static_cast<char>(ch);
+    window[w] = 0;
+    if (holds(window, "//HELP")) help = true;
+    if (!help && holds(window, "//WRITE")) return Read::kWrite;
+  }
+  return Read::kCommand;
+}
+
+void send_reply(Program& p, const char* status, const char* text) {
+  begin_reply(p, status);
+  send_prepared(p, text);
+  end_reply(p);
+}
+
+// Matches the command text and carries the command out.
+void carry_out(Program& p) {
+  const char* c = p.server.command;
+  if (holds(c, "//END")) return send_reply(p, "SENDING: //END - ERROR MESSAGE", kEndWithoutWrite);
+  if (holds(c, "//EXIT")) return log_off(p);
+  send_reply(p, " SENDING INVALID CMD  MESSAGE ", kInvalidCommand);
+}
+
+}  // namespace
+
+void begin_reply(Program& p, const char* status, int ticks) {
+  key_transmitter(p);
+  show_status(p, status);
+  wait_ticks(p, ticks);
+}
+
+void end_reply(Program& p) {
+  unkey_transmitter(p);
+  blank_status(p);
+}
+
+void command_exchange(Program& p) {
+  switch (read_command(p)) {
+    case Read::kTimedOut: log_off(p); return;
+    case Read::kExit: return;
+    case Read::kWrite: return;  // the written message comes with the log
+    case Read::kCommand: carry_out(p); return;
+  }
+}
+
+}  // namespace zt

@@ -1,0 +1,214 @@
+// The picture server's call-up and log-on on a whole program: the call-up
+// window, the welcome, the caller's verification and its limits, the user
+// count, the operator's F10 and Alt-C, and the set-up check.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "server/logon.h"
+#include "tests/server_rig.h"
+
+namespace zt {
+namespace {
+
+const std::string kNewline = "\r\r\n";  // the newline sequence in ASCII
+
+const std::string kWelcome =
+    kNewline +
+    "\r\nWELCOME TO N0ZEP'S VANT PIX SYSTEM\r\n\n"
+    "TO LOG ON - ENTER 4 CR/LF'S (OR MORE)\r\n"
+    "YOUR CALL THREE TIMES (SEPARATE EACH CALL WITH A SPACE) CR/LF\r\n"
+    "NOTE:  QUICKLY BRING UP YOUR XMITTER, AFTER I TURN IT BACK.\r\n"
+    "THE FORM: (4CR/LF'S)URCALL URCALL URCALL(CR/LF)\r\n\n"
+    "DE N0ZEP\r\n" +
+    kNewline;
+
+bool logged_on(const std::string& reply) { return reply.find("\r\nLOGGED ON ") != std::string::npos; }
+bool refused(const std::string& reply) { return reply.find("UNABLE TO VERIFY YOUR CALL") != std::string::npos; }
+
+TEST(ServerLogOn, TheCallUpInsideOtherTextStartsTheWelcomeButNotSplitByALineEnd) {
+  ServerRig r;
+  r.enter();
+  EXPECT_EQ(r.h.row(21), "      " " **** IN VANT_PIX MODE --- PRESS F10 --- THREE TIMES TO EXIT **** " "        ");
+  r.send("QST MOXAB\r\nC DE AB1CD K\r\n");
+  r.drain();
+  EXPECT_EQ(r.heard(), "");
+  r.send("CQ CQMOXABCDE AB1CD K");
+  r.drain();
+  EXPECT_EQ(r.heard(), kWelcome);
+  EXPECT_FALSE(r.keyed());
+  EXPECT_EQ(r.unkeyed_codes, 0);
+}
+
+TEST(ServerLogOn, TwoOfTheThreeCallsMustAgreeHoldADigitAndNotBeOurs) {
+  struct Case {
+    const char* line;
+    const char* call;  // empty: refused
+  };
+  const Case cases[] = {
+      {"\r\r\r\rAB1CD AB1CD XYZ\r", "AB1CD"},
+      {"\r\n\r\nXY1Z AB1CD AB1CD\r\n", "AB1CD"},
+      {"\r\n\r\n\r\n\r\n  W1AW/P W1AW/P W1AW/P\r\n", "W1AW/P"},
+      {"\r\n\r\n\r\n\r\nABC ABC ABC\r\n", ""},        // no digit
+      {"\r\n\r\n\r\n\r\nn0zep n0zep n0zep\r\n", ""},  // the station's own call
+      {"\r\n\r\n\r\n\r\nAB1CD XY2Z KL3M\r\n", ""},     // no two agree
+      {"\r\n\r\n\r\r\n\r\nAB1CD AB1CD AB1CD\r\n", "AB1CD"},
+  };
+  for (const Case& c : cases) {
+    ServerRig r;
+    r.enter();
+    r.send("MOXABC");
+    r.drain();
+    r.heard();
+    r.send(c.line);
+    r.drain();
+    std::string reply = r.heard();
+    if (*c.call) {
+      EXPECT_TRUE(logged_on(reply)) << c.line;
+      EXPECT_STREQ(r.p.server.caller, c.call);
+      EXPECT_EQ(r.p.server.state, kServerLoggedOn);
+    } else {
+      EXPECT_TRUE(refused(reply)) << c.line;
+      EXPECT_EQ(r.p.server.state, kServerSearching);
+    }
+    EXPECT_FALSE(r.keyed());
+  }
+}
+
+TEST(ServerLogOn, TheCallRulesOnTheirOwn) {
+  EXPECT_EQ(call_from_line("AB1CD AB1CD XYZ"), "AB1CD");
+  EXPECT_EQ(call_from_line("A1 B1 A1"), "A1");
+  EXPECT_EQ(call_from_line("A1 B1 B1"), "B1");
+  EXPECT_EQ(call_from_line("A1 A1 A1"), "A1");
+  EXPECT_EQ(call_from_line("AB1CDEFGHIJ AB1CDEFGHXX AB1"), "AB1CDEFGH");  // words are cut to 9
+  EXPECT_EQ(call_from_line("AB1CD"), "");  // two empty words agree on nothing
+  ServerRig r;
+  std::snprintf(r.p.server.callup, sizeof r.p.server.callup, "MOXA1");
+  EXPECT_FALSE(call_acceptable(r.p, "moxa1"));
+  EXPECT_FALSE(call_acceptable(r.p, "N0zep"));
+  EXPECT_FALSE(call_acceptable(r.p, "ABCD"));
+  EXPECT_TRUE(call_acceptable(r.p, "AB1CD"));
+}
+
+TEST(ServerLogOn, FourLineEndsMustComeWithin150Characters) {
+  // 146 characters and four line ends are 150; one more is too many.
+  for (int noise : {146, 147}) {
+    ServerRig r;
+    r.enter();
+    r.send("MOXABC");
+    r.drain();
+    r.heard();
+    r.send(std::string(noise, 'K') + "\r\r\r\rAB1CD AB1CD AB1CD\r");
+    r.drain();
+    std::string reply = r.heard();
+    if (noise == 146) EXPECT_TRUE(logged_on(reply));
+    else EXPECT_TRUE(refused(reply));
+  }
+}
+
+TEST(ServerLogOn, ACallerWhoGoesSilentIsRefusedAfter540Ticks) {
+  // Silent after the welcome, and silent after the line ends: each ends
+  // with the same time-out from the start of the verification.
+  for (const char* sent : {"", "\r\n\r\n\r\n\r\n", "\r\n\r\n\r\n\r\nAB1CD AB1CD"}) {
+    ServerRig r;
+    r.enter();
+    r.send("MOXABC");
+    r.drain();
+    r.heard();
+    int64_t welcome_end = r.h.serial().sent().back().at_us;
+    r.send(sent);
+    r.h.run_seconds(40);
+    r.drain();
+    std::string reply = r.heard();
+    EXPECT_TRUE(refused(reply)) << sent;
+    // From the welcome's last code: its two closing settle waits, the 540
+    // ticks, then the refusal's key-up wait of 18 ticks and its two settle
+    // waits.
+    int64_t first = 0;
+    for (const auto& s : r.h.serial().sent())
+      if (s.at_us > welcome_end) {
+        first = s.at_us;
+        break;
+      }
+    double ticks = (first - welcome_end) * 1193182.0 / 65536 / 1e6;
+    EXPECT_NEAR(ticks, 28 + 540 + 18 + 28, 4) << sent;
+    EXPECT_FALSE(r.keyed());
+  }
+}
+
+TEST(ServerLogOn, TheLoggedOnReplyStampsTheLogOnAndRow24CountsUsers) {
+  ServerRig r;
+  r.enter();
+  std::string reply = r.log_on();
+  std::regex form(kNewline +
+                  "\r\nLOGGED ON  05/14/26  13:00:\\d\\d EST - AB1CD DE N0ZEP\r\n\n"
+                  "TO RECEIVE COMMAND LIST - ENTER: \\(2CR/LF'S\\)//LIST\\(CR/LF\\)\r\n\n"
+                  "PLEASE ID YOUR STATION BEFORE EACH COMMAND\r\n\n"
+                  "DE N0ZEP\r\n\nNEXT\\?\r\n" +
+                  kNewline);
+  EXPECT_TRUE(std::regex_match(reply, form)) << reply;
+  EXPECT_EQ(r.h.row(24).substr(0, 56), "NR USERS:  1             CURRENT SYSTEM USER:  AB1CD    ");
+  EXPECT_EQ(r.h.row(23), std::string(80, ' '));  // the status is blanked again
+
+  r.h.ext(scan::kAltC);
+  EXPECT_EQ(r.h.row(24).substr(0, 14), std::string(14, ' '));
+  r.command("//EXIT");
+  r.log_on("K1ABC");
+  EXPECT_EQ(r.h.row(24).substr(0, 56), "NR USERS:  1             CURRENT SYSTEM USER:  K1ABC    ");
+}
+
+TEST(ServerLogOn, F10ThreeTimesInARowLeavesAndTheNextRunGoesOnLoggedOn) {
+  ServerRig r;
+  std::string before = r.h.row(21);
+  r.enter();
+  r.log_on();
+  r.h.ext(scan::kF10);
+  r.h.ext(scan::kF10);
+  r.h.type("X");
+  r.h.ext(scan::kF10);
+  r.h.settle();
+  EXPECT_TRUE(r.p.term.server_on);  // two, a letter, one: still serving
+  r.h.ext(scan::kF10);
+  r.h.ext(scan::kF10);
+  r.h.run_seconds(1);
+  EXPECT_FALSE(r.p.term.server_on);
+  EXPECT_EQ(r.h.row(21), before);
+  EXPECT_EQ(r.h.row(25), "═ 1:INFO 2:RX 3:LOAD 4:SAVE 5:EDIT/VIEW 6:CLR 7:FILL 8:BLOK/EDIT 9:PRN 10:VPIX ═");
+  EXPECT_NE(r.h.row(16).find("RECEIVE MODE"), std::string::npos);
+  EXPECT_EQ(r.p.server.state, kServerLoggedOn);
+  r.enter();
+  EXPECT_EQ(r.h.row(24).substr(24, 32), " CURRENT SYSTEM USER:  AB1CD    ");
+  EXPECT_NE(r.command("//EXIT").find("LOGGED OFF"), std::string::npos);
+}
+
+TEST(ServerLogOn, AMissingSetUpBeepsOnceASecondUntilAKey) {
+  ServerSetup missing;
+  missing.files.clear();  // no DISK.DAT
+  ServerRig r(missing);
+  r.enter();
+  EXPECT_EQ(r.h.row(21).substr(1, 78), " EITHER: NO DISK IN ONE OR BOTH DRIVES - OR THEY DON'T CONTAIN EXPECTED SETUP ");
+  EXPECT_EQ(r.h.row(24).substr(13, 51), " PRESS <ESCAPE> TO RETURN TO NORMAL RTTY OPERATION ");
+  int tones = r.h.tones_at(802);
+  r.h.run_seconds(10);
+  EXPECT_NEAR(r.h.tones_at(802) - tones, 10, 1);
+  // Another key checks again; with DISK.DAT in place the server starts.
+  std::ofstream(r.h.dir() + "/PIX/DISK.DAT") << "DISK 1";
+  r.h.type(" ");
+  r.h.run_seconds(1);
+  EXPECT_EQ(r.h.row(21).substr(6, 20), " **** IN VANT_PIX MO");
+  EXPECT_STREQ(r.p.server.disk, "DISK 1");
+  // Esc at the notice leaves the mode.
+  ServerSetup no_code;
+  no_code.callup = "";
+  ServerRig q(no_code);
+  q.enter();
+  EXPECT_TRUE(q.p.term.server_on);
+  q.h.press(0x011B);
+  q.h.run_seconds(1);
+  EXPECT_FALSE(q.p.term.server_on);
+  EXPECT_EQ(q.h.row(25), "═ 1:INFO 2:RX 3:LOAD 4:SAVE 5:EDIT/VIEW 6:CLR 7:FILL 8:BLOK/EDIT 9:PRN 10:VPIX ═");
+}
+
+}  // namespace
+}  // namespace zt
