@@ -108,10 +108,14 @@ TEST_F(TerminalKeys, F10CountResetsOnAnotherKey) {
   tap_ext(h, scan::kF10);
   EXPECT_EQ(p().term.server_presses, 1);
   tap_ext(h, scan::kF10);
-  tap_ext(h, scan::kF10);  // the third in a row would start the server
-  EXPECT_EQ(p().term.server_presses, 0);
+  EXPECT_EQ(refusals(h), 4);
   EXPECT_FALSE(p().term.server_on);
-  EXPECT_EQ(refusals(h), 5);
+  tap_ext(h, scan::kF10);  // the third in a row starts the server
+  EXPECT_EQ(p().term.server_presses, 0);
+  EXPECT_TRUE(p().term.server_on);  // here at its set-up notice, which Esc leaves
+  tap(h, kEsc);
+  EXPECT_FALSE(p().term.server_on);
+  EXPECT_EQ(h.row(25), kNormalKeys);
 }
 
 TEST_F(TerminalKeys, F10OutsideReceiveOnlyDiscardsKeys) {
