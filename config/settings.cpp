@@ -10,6 +10,7 @@ namespace zt {
 namespace {
 
 constexpr const char* kSettingsName = "RTYCONFG.DAT";
+constexpr const char* kSettingsTemp = "RTYCONFG.$$$";  // the record being saved
 
 // Walks the record's fields in file order, for writing or reading.
 template <typename Field>
@@ -94,12 +95,24 @@ void load_settings(Program& p) {
 }
 
 void save_settings(Program& p) {
+  // Departure: the record is written to a file of its own first and takes
+  // the name RTYCONFG.DAT only once it is whole, so that a full disk leaves
+  // the settings file as it was instead of cut short (a short file would
+  // start the program on the defaults). Still silent.
   Dos& dos = p.pf.dos;
-  int h = dos.create(start_file(p, kSettingsName));
+  std::string temp = start_file(p, kSettingsTemp);
+  int h = dos.create(temp);
   if (h < 0) return;
   auto image = settings_image(p.cfg);
-  dos.write(h, image.data(), kSettingsFileSize);
-  dos.close(h);
+  bool whole = dos.write(h, image.data(), kSettingsFileSize) == kSettingsFileSize;
+  whole = dos.close(h) && whole;
+  if (!whole) {
+    dos.remove(temp);
+    return;
+  }
+  std::string name = start_file(p, kSettingsName);
+  dos.remove(name);
+  dos.rename(temp, name);
 }
 
 }  // namespace zt

@@ -2,6 +2,7 @@
 // extended keys, each with its condition.
 #include "frame/terminal.h"
 
+#include "config/configure.h"
 #include "files/autosave.h"
 #include "frame/help.h"
 #include "frame/program.h"
@@ -103,7 +104,10 @@ void extended_key(Program& p, uint8_t code) {
       else refuse(p);
       return;
     case kShiftF1: character_key(p, kCtrlCaret); return;
-    case kCtrlF1: not_yet(p, receive_only(p)); return;       // configuration screens
+    case kCtrlF1:                                              // configuration screens
+      if (receive_only(p)) configuration(p);
+      else refuse(p);
+      return;
     case kAltF1: redraw_key(p); return;
     case kF2: character_key(p, kCtrlR); return;
     case kShiftF1 + 1: character_key(p, kCtrlT); return;      // Shift-F2
