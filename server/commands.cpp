@@ -5,6 +5,7 @@
 #include "frame/program.h"
 #include "link/timers.h"
 #include "server/logon.h"
+#include "server/messages.h"
 #include "server/prepared.h"
 #include "server/sending.h"
 
@@ -92,7 +93,9 @@ void command_exchange(Program& p) {
   switch (read_command(p)) {
     case Read::kTimedOut: log_off(p); return;
     case Read::kExit: return;
-    case Read::kWrite: return;  // the written message comes with the log
+    case Read::kWrite:
+      if (!write_command(p) && !p.server.exit) log_off(p);
+      return;
     case Read::kCommand: carry_out(p); return;
   }
 }

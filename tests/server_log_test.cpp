@@ -1,9 +1,14 @@
-// The picture server's caller log: day file names in the log folder.
+// The picture server's caller log: day file names in the log folder, the
+// group of three records each logged-off caller appends to the file of
+// the log-on date, and the fall-back to the error folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <regex>
 #include <string>
 
 #include "server/log_name.h"
+#include "tests/server_rig.h"
 
 namespace zt {
 namespace {
@@ -22,6 +27,69 @@ TEST(ServerLogName, DayFileIsMonthDayYearInTheLogFolder) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(in_folder(c.folder, log_file_name(c.month, c.day, c.year)), c.path) << c.folder;
+}
+
+// Returns the stamp that follows `before` in a reply.
+std::string stamp_after(const std::string& reply, const std::string& before) {
+  std::smatch m;
+  std::regex form(before + " ( \\d\\d/\\d\\d/\\d\\d  \\d\\d:\\d\\d:\\d\\d E[SD]T - )");
+  EXPECT_TRUE(std::regex_search(reply, m, form)) << reply;
+  return m.size() > 1 ? m[1].str() : "";
+}
+
+// Returns a record as the file holds it: the text, NUL, blanks to the
+// width, each LF written as CR LF.
+std::string record(const std::string& text, size_t width) {
+  std::string r = text + '\0';
+  r.resize(width, ' ');
+  std::string out;
+  for (char c : r) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+// One caller's session: the log group it should leave.
+std::string session(ServerRig& r, const std::string& call, int minutes_on = 0) {
+  std::string on = stamp_after(r.log_on(call), "LOGGED ON");
+  r.h.run_seconds(60.0 * minutes_on);
+  std::string off = stamp_after(r.command("//EXIT"), "LOGGED OFF");
+  return record(call + "\n", 15) + record(on + "LOG ON\n", 40) + record(off + "LOG OFF\n\n", 40);
+}
+
+TEST(ServerLog, ACallerIsLoggedUnderTheLogOnDateAcrossMidnight) {
+  ServerSetup s;
+  s.start_time = local_time_us(2026, 5, 14, 23, 58, 30);
+  s.daylight = 1;
+  ServerRig r(s);
+  r.enter();
+  std::string group = session(r, "AB1CD", 2);
+  EXPECT_NE(group.find("05/15/26  00:0"), std::string::npos);  // the log-off came after midnight
+  EXPECT_EQ(group.size(), 99u);
+  EXPECT_EQ(r.file("LOG/05-14-26"), group);
+  EXPECT_FALSE(r.h.file_exists("LOG/05-15-26"));
+}
+
+TEST(ServerLog, ThreeCallersGiveOneFileOfThreeGroupsInLogOffOrder) {
+  ServerRig r;
+  r.enter();
+  std::string groups;
+  for (const char* call : {"AB1CD", "W1AW/P", "K9XYZ"}) groups += session(r, call);
+  EXPECT_EQ(r.file("LOG/05-14-26"), groups);
+  EXPECT_NE(groups.find("W1AW/P\r\n"), std::string::npos);  // the call as received
+}
+
+TEST(ServerLog, AnUnusableLogFolderFallsBackToTheErrorFolderThenToANotice) {
+  ServerRig r;
+  r.enter();
+  // The log folder is checked when the server starts; it goes afterwards.
+  std::filesystem::remove_all(r.h.dir() + "/LOG");
+  std::string group = session(r, "AB1CD");
+  EXPECT_EQ(r.file("ERR/05-14-26"), group);
+  EXPECT_EQ(r.h.row(25), "        DISK WRITE ERROR DURING LOGFILE --- FILE IN YOUR 'ON-ERROR' PATH        ");
+  std::filesystem::remove_all(r.h.dir() + "/ERR");
+  session(r, "K9XYZ");
+  EXPECT_EQ(r.h.row(25), "              DISK WRITE ERROR DURING LOGFILE WRITE - NO FILE MADE              ");
+  // The server goes on.
+  EXPECT_NE(r.log_on("W1AW").find("LOGGED ON"), std::string::npos);
 }
 
 }  // namespace

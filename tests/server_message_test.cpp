@@ -1,0 +1,122 @@
+// Written messages left with //WRITE ... //END: where the text ends, the
+// files they go to (the call sign and the first free letter), the replies,
+// the limits and time-outs, and call signs that are no file names.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "server/messages.h"
+#include "tests/server_rig.h"
+
+namespace zt {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The saved reply for a message of n bytes.
+std::string saved_reply(int n) {
+  char size[16];
+  std::snprintf(size, sizeof size, "%8d", n);
+  return "\r\r\n\r\nAB1CD DE N0ZEP\r\n\nTHE MESSAGE WAS SAVED UNDER YOUR CALL --- " + std::string(size) +
+         " BYTE\r\n\nDE N0ZEP\r\n\nNEXT?\r\n\r\r\n";
+}
+
+const char* const kNotSavedLine = "THE PROGRAM ENCOUNTERED A HARDWARE ERROR TRYING TO SAVE WRITE BUFFER";
+
+// A message file: CR LF, a stamp, CR LF, the text, CR LF.
+void expect_message(const std::string& file, const std::string& text) {
+  std::regex form("\r\n \\d\\d/\\d\\d/\\d\\d  \\d\\d:\\d\\d:\\d\\d EST - \r\n");
+  ASSERT_GE(file.size(), 30u);
+  EXPECT_TRUE(std::regex_match(file.substr(0, 30), form)) << file;
+  EXPECT_EQ(file.substr(30), text + "\r\n");
+}
+
+class ServerMessages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    r.enter();
+    r.log_on();
+  }
+  ServerRig r;
+};
+
+TEST_F(ServerMessages, AMessageEndsAtTheFirstEndMarkAndGoesToTheCallsFirstFreeLetter) {
+  std::string reply = r.command("//WRITE HELLO OM\r\nTNX FER QSO //END AND THEN SOME");
+  std::string file = r.file("MSG/AB1CD.A");
+  expect_message(file, " HELLO OM\r\nTNX FER QSO //END");
+  EXPECT_EQ(reply, saved_reply(static_cast<int>(file.size())));
+  EXPECT_EQ(r.h.row(20), " <<<<<<<<<<<<<<<< CHECK  USER_MSG ----- MESSAGE HAS BEEN SAVED >>>>>>>>>>>>>>>> ");
+
+  r.command("//WRITE\r\nSECOND ONE//END");
+  expect_message(r.file("MSG/AB1CD.B"), "SECOND ONE//END");  // the line end before it is skipped
+  EXPECT_FALSE(r.keyed());
+  EXPECT_EQ(r.unkeyed_codes, 0);
+}
+
+TEST_F(ServerMessages, TheTwentySeventhMessageIsNotSaved) {
+  for (char c = 'A'; c <= 'Z'; ++c) std::ofstream(r.h.dir() + "/MSG/AB1CD." + c) << c;
+  std::string reply = r.command("//WRITE ONE TOO MANY //END");
+  EXPECT_NE(reply.find(kNotSavedLine), std::string::npos);
+  EXPECT_NE(reply.find("SORRY - BUT YOUR MESSAGE WAS NOT SAVED TO DISK"), std::string::npos);
+  EXPECT_EQ(r.file("MSG/AB1CD.Z"), "Z");
+  EXPECT_EQ(std::distance(fs::directory_iterator(r.h.dir() + "/MSG"), fs::directory_iterator{}), 26);
+}
+
+TEST_F(ServerMessages, AnUnwritableMessageFolderGetsTheErrorReplyAndTheServerGoesOn) {
+  // The folder is checked when the server starts; afterwards it becomes
+  // one where nothing can be created (even by root).
+  fs::remove_all(r.h.dir() + "/MSG");
+  fs::create_directory_symlink("/sys/kernel", r.h.dir() + "/MSG");
+  EXPECT_NE(r.command("//WRITE LOST //END").find(kNotSavedLine), std::string::npos);
+  EXPECT_NE(r.command("//EXIT").find("LOGGED OFF"), std::string::npos);
+}
+
+TEST_F(ServerMessages, AMessageIsCutAt2040CharactersAndSaved) {
+  std::string text(2100, 'Q');
+  r.command("//WRITE " + text);
+  std::string file = r.file("MSG/AB1CD.A");
+  EXPECT_EQ(file.size(), 2042u);
+  expect_message(file, " " + text.substr(0, 2040 - 31));
+}
+
+TEST_F(ServerMessages, FourMinutesAfterItBeganAMessageIsSavedAsItIs) {
+  r.send("\r\n//WRITE NO END MARK");
+  r.h.run_seconds(4 * 60 - 10);
+  EXPECT_FALSE(r.h.file_exists("MSG/AB1CD.A"));
+  r.h.run_seconds(20);
+  r.drain();
+  expect_message(r.file("MSG/AB1CD.A"), " NO END MARK");
+  EXPECT_EQ(r.p.server.state, kServerLoggedOn);
+}
+
+TEST_F(ServerMessages, ACallerSilentAfterWriteIsLoggedOffAfterFourMinutes) {
+  r.send("\r\n//WRITE");
+  r.h.run_seconds(4 * 60 + 10);
+  r.drain();
+  EXPECT_NE(r.heard().find("LOGGED OFF"), std::string::npos);
+  EXPECT_EQ(r.p.server.state, kServerSearching);
+  EXPECT_FALSE(r.h.file_exists("MSG/AB1CD.A"));
+  EXPECT_FALSE(r.keyed());
+}
+
+TEST(ServerMessageFiles, ACallSignIsOneFileNameInTheMessageFolder) {
+  EXPECT_EQ(message_file_stem("W1AW/P"), "W1AW_P");
+  EXPECT_EQ(message_file_stem("k1abc-7"), "K1ABC-7");
+  EXPECT_EQ(message_file_stem("..\\..\\X1"), "______X1");
+  EXPECT_EQ(message_file_stem("A1:*?<>|\""), "A1_______");
+
+  ServerRig r;
+  r.enter();
+  r.log_on("W1AW/P");
+  r.command("//WRITE PORTABLE //END");
+  expect_message(r.file("MSG/W1AW_P.A"), " PORTABLE //END");
+  EXPECT_FALSE(fs::exists(r.h.dir() + "/MSG/W1AW"));
+  EXPECT_NE(r.command("//EXIT").find("LOGGED OFF"), std::string::npos);
+  EXPECT_NE(r.file("LOG/05-14-26").find("W1AW/P\r\n"), std::string::npos);  // logged as received
+}
+
+}  // namespace
+}  // namespace zt
