@@ -54,6 +54,8 @@ class StationProcess {
   // The terminal output read so far.
   std::string& seen() { return m_seen; }
 
+  // Types bytes on the terminal (keys as the terminal sends them).
+  void type(const std::string& bytes) { (void)!write(m_term, bytes.data(), bytes.size()); }
   // Reads the terminal's output for up to ms milliseconds.
   void drain(int ms) {
     pollfd p{m_term, POLLIN, 0};
