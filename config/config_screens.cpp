@@ -160,7 +160,9 @@ void toggle(Program& p, const ChoiceRow& r) {
   draw_choice(p, r, next, exchanged(p.disp.frame));
 }
 
-// Shows a text row's text at its column, no wider than its blanked cells.
+// Shows a text row's text at its column. Departure: no wider than its
+// blanked cells; a longer text from a file written elsewhere would run on
+// into the rows below.
 void draw_text_field(Program& p, const TextRow& r) {
   std::string shown(r.field(p.cfg.text), 0, static_cast<size_t>(r.blank));
   write_text(p, r.row, r.col, p.disp.frame, shown.c_str());

@@ -268,6 +268,9 @@ void take_working_line(Program& p) {
   LinkState& l = p.link;
   l.divisor = divisor_for(p.cfg.working.speed);
   l.code = p.cfg.working.code == 1 ? LineCode::Baudot : LineCode::Ascii;
+  // Departure: ASCII comes back as ASCII8 in its line format as well as in
+  // the shown name; after the ASCII7 toggle the name alone would say ASCII8
+  // over a 7-bit line.
   l.ascii_lcr = kLcrAscii8;
   std::strcpy(l.mode_name, l.code == LineCode::Baudot ? "BAUDOT" : "ASCII8");
 }
