@@ -51,33 +51,14 @@ std::string join(const std::string& root, const std::vector<std::string>& parts)
 namespace {
 
 using dos_detail::join;
+using dos_detail::match_entry;
 using dos_detail::split_components;
 
-bool iequal(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-// Returns the entry of host folder `dir` that matches `name`: exactly if it
-// exists, else the first entry equal without regard to case, else `name`.
-std::string match_entry(const std::string& dir, const std::string& name) {
-  struct stat st;
-  std::string exact = join(dir, {name});
-  if (lstat(exact.c_str(), &st) == 0) return name;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return name;
-  std::string found = name;
-  while (dirent* e = readdir(d)) {
-    if (iequal(e->d_name, name)) {
-      found = e->d_name;
-      break;
-    }
-  }
-  closedir(d);
-  return found;
+// Returns whether the last component of a path holds a wild card (DOS
+// creates no such file).
+bool wild_name(const std::string& path) {
+  size_t cut = path.find_last_of("\\/:");
+  return path.find_first_of("*?", cut == std::string::npos ? 0 : cut + 1) != std::string::npos;
 }
 
 }  // namespace
@@ -174,11 +155,38 @@ void Dos::raise(int err) const {
   if (classify_errno(err) == ErrorClass::kCritical && m_critical) m_critical();
 }
 
+void Dos::add_fault(const DosFault& fault) { m_impl->faults.push_back(fault); }
+
+void Dos::clear_faults() { m_impl->faults.clear(); }
+
+int Dos::planned_fault(DosCall call, int* partial) {
+  auto& faults = m_impl->faults;
+  for (auto it = faults.begin(); it != faults.end(); ++it) {
+    if (it->call != call && it->call != DosCall::kAny) continue;
+    if (it->skip > 0) {
+      --it->skip;
+      continue;
+    }
+    int err = it->err;
+    bool completes = it->completes;
+    if (partial) *partial = it->partial;
+    if (it->times > 0 && --it->times == 0) faults.erase(it);
+    if (!completes) return err;
+    raise(err);
+    return 0;
+  }
+  return 0;
+}
+
 int Dos::open(const std::string& path, int mode) {
   int flags = O_RDONLY;
   if ((mode & 3) == kOpenWrite) flags = O_WRONLY;
   if ((mode & 3) == kOpenReadWrite) flags = O_RDWR;
   std::string hp = host_path(path);
+  if (int err = planned_fault(DosCall::kOpen)) {
+    raise(err);
+    return -1;
+  }
   int fd = ::open(hp.c_str(), flags | O_CLOEXEC);
   if (fd < 0) {
     raise(errno);
@@ -194,6 +202,11 @@ int Dos::open(const std::string& path, int mode) {
 
 int Dos::create(const std::string& path) {
   std::string hp = host_path(path);
+  if (int err = planned_fault(DosCall::kCreate)) {
+    raise(err);
+    return -1;
+  }
+  if (wild_name(path)) return -1;
   int fd = ::open(hp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     raise(errno);
@@ -204,6 +217,11 @@ int Dos::create(const std::string& path) {
 
 int Dos::create_new(const std::string& path) {
   std::string hp = host_path(path);
+  if (int err = planned_fault(DosCall::kCreate)) {
+    raise(err);
+    return -1;
+  }
+  if (wild_name(path)) return -1;
   int fd = ::open(hp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     raise(errno);
@@ -217,8 +235,11 @@ int Dos::read(int handle, void* buffer, int count) {
   if (fd < 0 || count < 0) return -1;
   int done = 0;
   auto* p = static_cast<char*>(buffer);
-  while (done < count) {
-    ssize_t n = ::read(fd, p + done, static_cast<size_t>(count - done));
+  int partial = 0;
+  int planned = planned_fault(DosCall::kRead, &partial);
+  int limit = planned ? std::min(count, partial) : count;
+  while (done < limit) {
+    ssize_t n = ::read(fd, p + done, static_cast<size_t>(limit - done));
     if (n < 0) {
       if (errno == EINTR) continue;
       raise(errno);
@@ -227,13 +248,20 @@ int Dos::read(int handle, void* buffer, int count) {
     if (n == 0) break;
     done += static_cast<int>(n);
   }
+  if (planned) {
+    raise(planned);
+    return done > 0 ? done : -1;
+  }
   return done;
 }
 
 int Dos::write(int handle, const void* buffer, int count) {
   int fd = m_impl->fd_of(handle);
   if (fd < 0 || count < 0) return -1;
-  if (count == 0) {
+  int partial = 0;
+  int planned = planned_fault(DosCall::kWrite, &partial);
+  if (planned) count = std::min(count, partial);
+  if (count == 0 && !planned) {
     // DOS truncates (or extends) the file at the current position.
     off_t pos = lseek(fd, 0, SEEK_CUR);
     if (pos >= 0 && ftruncate(fd, pos) != 0) {
@@ -244,19 +272,22 @@ int Dos::write(int handle, const void* buffer, int count) {
   }
   int done = 0;
   auto* p = static_cast<const char*>(buffer);
+  int err = 0;
   while (done < count) {
     ssize_t n = ::write(fd, p + done, static_cast<size_t>(count - done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      ErrorClass k = classify_errno(errno);
-      if (k == ErrorClass::kDiskFull) return done;  // short write: the disk is full
-      raise(errno);
-      return done > 0 ? done : -1;
+      err = errno;
+      break;
     }
     if (n == 0) break;
     done += static_cast<int>(n);
   }
-  return done;
+  if (!err) err = planned;
+  if (!err) return done;
+  if (classify_errno(err) == ErrorClass::kDiskFull) return done;  // short write: the disk is full
+  raise(err);
+  return done > 0 ? done : -1;
 }
 
 long Dos::seek(int handle, long offset, int origin) {
@@ -274,6 +305,10 @@ bool Dos::close(int handle) {
   int rc = ::close(it->second);
   int err = errno;
   m_impl->handles.erase(it);
+  if (int planned = planned_fault(DosCall::kClose)) {
+    rc = -1;
+    err = planned;
+  }
   if (rc != 0 && err != EINTR) {
     raise(err);
     return false;
@@ -284,6 +319,10 @@ bool Dos::close(int handle) {
 int Dos::duplicate(int handle) {
   int fd = m_impl->fd_of(handle);
   if (fd < 0) return -1;
+  if (int err = planned_fault(DosCall::kDuplicate)) {
+    raise(err);
+    return -1;
+  }
   int nfd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (nfd < 0) return -1;
   return m_impl->new_handle(nfd);
@@ -291,6 +330,10 @@ int Dos::duplicate(int handle) {
 
 bool Dos::remove(const std::string& path) {
   std::string hp = host_path(path);
+  if (int err = planned_fault(DosCall::kRemove)) {
+    raise(err);
+    return false;
+  }
   struct stat st;
   if (lstat(hp.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
   if (::unlink(hp.c_str()) != 0) {
@@ -303,6 +346,10 @@ bool Dos::remove(const std::string& path) {
 bool Dos::rename(const std::string& from, const std::string& to) {
   std::string a = host_path(from);
   std::string b = host_path(to);
+  if (int err = planned_fault(DosCall::kRename)) {
+    raise(err);
+    return false;
+  }
   struct stat st;
   if (lstat(a.c_str(), &st) != 0) return false;
   // DOS refuses to rename onto an existing name.
@@ -314,11 +361,35 @@ bool Dos::rename(const std::string& from, const std::string& to) {
   return true;
 }
 
+// Returns the free bytes of the file system holding a host folder, or -1.
+static int64_t host_free_space(const std::string& folder) {
+  struct statvfs sv;
+  if (statvfs(folder.c_str(), &sv) != 0) return -1;
+  return static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
+}
+
 int64_t Dos::free_space(int drive) {
   char letter = static_cast<char>('A' + (drive == 0 ? m_drive : drive - 1));
-  struct statvfs sv;
-  if (statvfs(m_impl->root(letter).c_str(), &sv) != 0) return -1;
-  return static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
+  if (int err = planned_fault(DosCall::kFreeSpace)) {
+    raise(err);
+    return -1;
+  }
+  return host_free_space(m_impl->root(letter));
+}
+
+int64_t Dos::free_space_of(const std::string& dos_path) {
+  if (int err = planned_fault(DosCall::kFreeSpace)) {
+    raise(err);
+    return -1;
+  }
+  // A path that names a file or nothing yet: the folder above it.
+  std::string hp = host_path(dos_path.empty() ? std::string(".") : dos_path);
+  struct stat st;
+  while (hp.size() > 1 && (stat(hp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    size_t cut = hp.rfind('/');
+    hp = cut == 0 || cut == std::string::npos ? "/" : hp.substr(0, cut);
+  }
+  return host_free_space(hp);
 }
 
 bool Dos::set_drive(int drive) {
@@ -353,6 +424,10 @@ bool Dos::change_directory(const std::string& path) {
     letter = static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
   }
   std::string hp = host_path(p);
+  if (int err = planned_fault(DosCall::kChangeDirectory)) {
+    raise(err);
+    return false;
+  }
   struct stat st;
   if (stat(hp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   std::string root = m_impl->root(letter);

@@ -7,11 +7,17 @@
 // regard to case against the real directory. Host errors that DOS would
 // raise as critical errors (EIO, EROFS, ENXIO, a vanished medium) call the
 // critical-error handler (vector 0x24) and fail the call; ENOSPC gives a
-// short write; other errors fail plainly.
+// short write; other errors fail plainly. A host name that is no DOS name
+// (too long, or with characters DOS does not allow) is shown by a search
+// under an 8.3 alias such as "A_VERY~1.PIX", which paths also accept.
+//
+// Tests plan host errors at chosen calls (add_fault): the call then fails
+// exactly as if the host had returned that error there.
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zt {
@@ -34,13 +40,15 @@ constexpr int kSeekSet = 0, kSeekCur = 1, kSeekEnd = 2;
 
 // The disk transfer area of a find-first/next search.
 struct FindData {
-  std::string name;      // the host name as found (DOS shows it upper-cased)
+  std::string name;        // the host name as found
+  std::string short_name;  // the 8.3 name DOS shows: upper case, or an alias
   uint8_t attributes = 0;
-  uint32_t size = 0;
+  uint32_t size = 0;       // held to 4 GB - 1 as DOS holds it
+  uint64_t host_size = 0;  // the whole size
   uint16_t dos_date = 0;  // (year-1980)<<9 | month<<5 | day
   uint16_t dos_time = 0;  // hour<<11 | minute<<5 | second/2
-  // search state
-  std::vector<std::string> pending;
+  // search state: host name and short name of the entries still to come
+  std::vector<std::pair<std::string, std::string>> pending;
   std::string host_dir;
   uint8_t search_attributes = 0;
   std::string pattern;
@@ -57,6 +65,41 @@ ErrorClass classify_errno(int err);
 // Returns whether a host file name matches a DOS find-first pattern such
 // as "*.*", "????????.???" or "12*.PIX" (without regard to case).
 bool dos_name_matches(const std::string& pattern, const std::string& name);
+
+// Returns the names DOS shows for the entries of one folder, in the order
+// given. A name that is a DOS name (base of 1 to 8 and extension of up to
+// 3 characters DOS allows) shows upper-cased; any other, and one whose
+// upper-case form an entry earlier in byte order already has, gets an
+// alias: up to six characters of its base, "~", a number, and up to three
+// of its extension, upper-cased, with "_" for each character DOS does not
+// allow (a non-ASCII character included); aliases are numbered in the
+// byte order of the host names and never equal another entry's name.
+std::vector<std::string> dos_short_names(const std::vector<std::string>& host_names);
+
+// Returns a file specification with its file-name part (what follows the
+// last backslash, "/" or ":") replaced by `name`: the path of a search's match.
+std::string with_file_name(const std::string& spec, const std::string& name);
+
+// The services a planned fault can hit (kAny: every one of them).
+enum class DosCall : uint8_t {
+  kOpen, kCreate, kRead, kWrite, kClose, kDuplicate, kRemove, kRename,
+  kFindFirst, kFindNext, kFreeSpace, kChangeDirectory, kAny
+};
+
+// A host error planned for tests: after `skip` calls of the service that
+// go through, the next `times` calls (-1: every later one, a medium gone)
+// fail as the host would fail them with errno `err`. A read or write moves
+// `partial` bytes first (a disk that fills part-way through a write). With
+// `completes` the error is raised (a critical one calls the handler) and
+// the call then goes through, as when DOS retried it with success.
+struct DosFault {
+  DosCall call = DosCall::kAny;
+  int err = 0;
+  int skip = 0;
+  int times = 1;
+  int partial = 0;
+  bool completes = false;
+};
 
 class Dos {
  public:
@@ -89,6 +132,10 @@ class Dos {
   bool find_next(FindData* dta);
   // Returns the free bytes on the drive (0 = current), or -1.
   int64_t free_space(int drive);
+  // Returns the free bytes of the host file system that holds the folder
+  // a DOS path names (its drive's current folder when it names none), or
+  // -1.
+  int64_t free_space_of(const std::string& dos_path);
   // Returns 0 for A:, 1 for B:, ...; the current drive letter is C: unless
   // changed.
   int current_drive() const { return m_drive; }
@@ -106,7 +153,15 @@ class Dos {
   // for the few callers that hand a file to the host.
   std::string host_path(const std::string& dos_path) const;
 
+  // Plans a host error (tests); clear_faults drops every planned one.
+  void add_fault(const DosFault& fault);
+  void clear_faults();
+
  private:
+  // Returns the planned error of this call (0: none, also when the fault
+  // only raised its error and lets the call go through) and in *partial
+  // the bytes a read or write moves before it.
+  int planned_fault(DosCall call, int* partial = nullptr);
   // Calls the critical-error handler when `err` is a critical error.
   void raise(int err) const;
 

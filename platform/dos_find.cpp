@@ -91,14 +91,18 @@ bool dos_name_matches(const std::string& pattern, const std::string& name) {
 }
 
 // The volume label: the drive root's folder name upper-cased (at most 11
-// characters), or "ZEPHTRON" for a drive at the host root.
+// characters, "_" for a byte that is not printable ASCII), or "ZEPHTRON"
+// for a drive at the host root.
 static std::string volume_label(const std::string& root) {
   std::string base = root.substr(root.rfind('/') + 1);
   if (base.empty()) return "ZEPHTRON";
   std::string out;
-  for (char c : base.substr(0, 11)) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (unsigned char c : base.substr(0, 11))
+    out += c > 32 && c < 127 ? static_cast<char>(std::toupper(c)) : '_';
   return out;
 }
+
+static bool take_next(FindData* dta);
 
 bool Dos::find_first(const std::string& pattern, uint8_t attributes, FindData* dta) {
   // The folder part resolves as any path; the last component is the pattern.
@@ -128,43 +132,42 @@ bool Dos::find_first(const std::string& pattern, uint8_t attributes, FindData* d
   // Volume only: the drive's label and nothing else. Otherwise the label
   // comes first when asked for in the root of the drive.
   if (attributes == kAttrVolume) {
-    dta->pending.push_back(kVolumeMarker);
+    dta->pending.emplace_back(kVolumeMarker, "");
     dta->host_dir = root;
-    return find_next(dta);
+    return take_next(dta);
   }
-  DIR* d = opendir(dir.c_str());
-  if (!d) {
-    raise(errno);
+  if (int err = planned_fault(DosCall::kFindFirst)) {
+    raise(err);
     return false;
   }
-  std::vector<std::string> names;
-  errno = 0;
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (dir == root && (n == "." || n == "..")) continue;  // the root has neither
-    if (dos_name_matches(name, n)) names.push_back(n);
-    errno = 0;
-  }
-  int err = errno;
-  closedir(d);
+  int err = 0;
+  std::vector<std::string> all = dos_detail::folder_entries(dir, &err);
   if (err != 0) {
     raise(err);
     return false;
   }
-  std::sort(names.begin(), names.end(), name_less);
-  if ((attributes & kAttrVolume) && dir == root) dta->pending.push_back(kVolumeMarker);
-  dta->pending.insert(dta->pending.end(), names.begin(), names.end());
-  return find_next(dta);
+  if (dir != root) all.insert(all.begin(), {".", ".."});  // the root has neither
+  std::vector<std::string> shorts = dos_short_names(all);
+  std::vector<size_t> found;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (dos_name_matches(name, all[i]) || dos_name_matches(name, shorts[i])) found.push_back(i);
+  std::sort(found.begin(), found.end(), [&](size_t a, size_t b) { return name_less(all[a], all[b]); });
+  if ((attributes & kAttrVolume) && dir == root) dta->pending.emplace_back(kVolumeMarker, "");
+  for (size_t i : found) dta->pending.emplace_back(all[i], shorts[i]);
+  return take_next(dta);
 }
 
-bool Dos::find_next(FindData* dta) {
+// Fills the transfer area with the next pending entry that the search's
+// attributes admit; returns false when none is left.
+static bool take_next(FindData* dta) {
   while (!dta->pending.empty()) {
-    std::string n = dta->pending.front();
+    auto [n, short_name] = dta->pending.front();
     dta->pending.erase(dta->pending.begin());
     if (n == kVolumeMarker) {
-      dta->name = volume_label(dta->host_dir);
+      dta->name = dta->short_name = volume_label(dta->host_dir);
       dta->attributes = kAttrVolume;
       dta->size = 0;
+      dta->host_size = 0;
       struct stat st;
       set_dos_time(dta, stat(dta->host_dir.c_str(), &st) == 0 ? st.st_mtime : 0);
       return true;
@@ -187,12 +190,22 @@ bool Dos::find_next(FindData* dta) {
     uint8_t extra = attr & (kAttrHidden | kAttrSystem | kAttrDirectory);
     if ((extra & ~dta->search_attributes) != 0) continue;
     dta->name = n;
+    dta->short_name = short_name;
     dta->attributes = attr;
     dta->size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    dta->host_size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
     set_dos_time(dta, st.st_mtime);
     return true;
   }
   return false;
+}
+
+bool Dos::find_next(FindData* dta) {
+  if (int err = planned_fault(DosCall::kFindNext)) {
+    raise(err);
+    return false;
+  }
+  return take_next(dta);
 }
 
 }  // namespace zt

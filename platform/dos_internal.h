@@ -16,6 +16,7 @@ struct Dos::Impl {
   std::map<char, std::vector<std::string>> cwd;
   std::map<int, int> handles;  // DOS handle -> host descriptor
   std::string start_dir;
+  std::vector<DosFault> faults;  // planned host errors, in the order planned
 
   // Returns the host folder a drive letter maps to (no trailing slash
   // except for "/").
@@ -48,6 +49,15 @@ std::vector<std::string> split_components(const std::string& s);
 
 // Returns root and parts joined with "/".
 std::string join(const std::string& root, const std::vector<std::string>& parts);
+
+// Returns the names of a host folder's entries ("." and ".." left out), or
+// sets *err and returns what was read when reading the folder failed.
+std::vector<std::string> folder_entries(const std::string& dir, int* err);
+
+// Returns the entry of host folder `dir` that `name` names: exactly if it
+// exists, else the first in byte order equal without regard to case, else
+// the entry whose alias it is, else `name` itself.
+std::string match_entry(const std::string& dir, const std::string& name);
 
 }  // namespace dos_detail
 }  // namespace zt

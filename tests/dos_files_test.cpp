@@ -242,6 +242,110 @@ TEST_F(DosFiles, FindFirstAndNextWalkTheDirectoryByAttributes) {
   EXPECT_FALSE(m_dos->find_first("C:\\NOWHERE\\*.*", 0, &d));
 }
 
+TEST(DosNames, HostNamesShowAsDosNamesOrAliases) {
+  std::vector<std::string> names = {
+      "readme.txt",                    // a DOS name: upper-cased
+      "README.TXT",                    // the same in upper case: first in byte order keeps it
+      "a_very_long_picture_name.pix",  // too long
+      "a_very_long_other_name.pix",
+      "notes.text",                    // extension too long
+      "two words.txt",                 // a blank
+      "caf\xc3\xa9.pix",               // non-ASCII: one "_" for the UTF-8 character
+      "tab\tname",                     // a control byte
+      "A_VERY~1.PIX",                  // a real name that looks like an alias
+      ".profile",                      // a leading full stop
+      "name.",                         // a final full stop
+      "..",
+  };
+  std::vector<std::string> shorts = dos_short_names(names);
+  std::vector<std::string> expected = {
+      "README~1.TXT", "README.TXT", "A_VERY~3.PIX", "A_VERY~2.PIX", "NOTES~1.TEX", "TWOWOR~1.TXT",
+      "CAF_~1.PIX",   "TAB_NA~1",   "A_VERY~1.PIX", "PROFIL~1",     "NAME~1",       ".."};
+  EXPECT_EQ(shorts, expected);
+  // Ten and more of one kind keep to eight characters.
+  std::vector<std::string> many;
+  for (int i = 0; i < 12; ++i) many.push_back("picture_number_" + std::to_string(100 + i) + ".pix");
+  std::vector<std::string> many_shorts = dos_short_names(many);
+  EXPECT_EQ(many_shorts[0], "PICTUR~1.PIX");
+  EXPECT_EQ(many_shorts[9], "PICTU~10.PIX");
+  EXPECT_EQ(many_shorts[11], "PICTU~12.PIX");
+}
+
+TEST_F(DosFiles, AnAliasFindsItsFileInSearchesAndPaths) {
+  write_file("ham/pix/caf\xc3\xa9 noir.pix", "CAFE");
+  FindData d;
+  ASSERT_TRUE(m_dos->find_first("C:\\HAM\\PIX\\A_VERY~1.PIX", 0, &d));
+  EXPECT_EQ(d.name, "a_very_long_picture_name.pix");
+  EXPECT_EQ(d.short_name, "A_VERY~1.PIX");
+  ASSERT_TRUE(m_dos->find_first("C:\\HAM\\PIX\\CAF*.*", 0, &d));
+  EXPECT_EQ(d.short_name, "CAF_NO~1.PIX");
+  EXPECT_EQ(m_dos->host_path("C:\\HAM\\PIX\\caf_no~1.pix"), m_root + "/ham/pix/caf\xc3\xa9 noir.pix");
+  int h = m_dos->open("C:\\HAM\\PIX\\NOTES~1.TEX", kOpenRead);
+  ASSERT_GE(h, 5);
+  char buf[8] = {};
+  EXPECT_EQ(m_dos->read(h, buf, 8), 4);
+  EXPECT_STREQ(buf, "TEXT");
+  m_dos->close(h);
+  // The host name itself still finds it, and a DOS name shows upper-cased.
+  EXPECT_EQ(m_dos->host_path("C:\\HAM\\PIX\\NOTES.TEXT"), m_root + "/ham/pix/notes.text");
+  ASSERT_TRUE(m_dos->find_first("C:\\HAM\\PIX\\12.PIX", 0, &d));
+  EXPECT_EQ(d.short_name, "12.PIX");
+  // DOS makes no file with a wild card in its name.
+  EXPECT_EQ(m_dos->create("C:\\HAM\\*.TXT"), -1);
+  EXPECT_EQ(m_dos->create_new("C:\\HAM\\A?.TXT"), -1);
+}
+
+TEST_F(DosFiles, PlannedFaultsFailTheChosenCallAsTheHostWould) {
+  int critical = 0;
+  m_dos->set_critical_error_handler([&] { ++critical; });
+  // A write-protected medium: the second create fails with a critical error.
+  m_dos->add_fault({.call = DosCall::kCreate, .err = EROFS, .skip = 1});
+  int h = m_dos->create("C:\\A.TXT");
+  EXPECT_GE(h, 5);
+  m_dos->close(h);
+  EXPECT_EQ(m_dos->create("C:\\B.TXT"), -1);
+  EXPECT_EQ(critical, 1);
+  EXPECT_FALSE(fs::exists(m_root + "/B.TXT"));
+  EXPECT_GE(h = m_dos->create("C:\\B.TXT"), 5);  // the fault is spent
+
+  // A disk that fills part-way: a short write without a critical error.
+  m_dos->add_fault({.call = DosCall::kWrite, .err = ENOSPC, .partial = 3});
+  EXPECT_EQ(m_dos->write(h, "ABCDEF", 6), 3);
+  EXPECT_EQ(critical, 1);
+  EXPECT_EQ(m_dos->write(h, "GH", 2), 2);
+  m_dos->close(h);
+  EXPECT_EQ(read_file("B.TXT"), "ABCGH");
+
+  // A medium gone: every later call fails with a critical error.
+  m_dos->add_fault({.call = DosCall::kAny, .err = EIO, .times = -1});
+  FindData d;
+  EXPECT_FALSE(m_dos->find_first("C:\\HAM\\PIX\\*.*", 0, &d));
+  EXPECT_EQ(m_dos->open("C:\\HAM\\PIX\\12.PIX", kOpenRead), -1);
+  EXPECT_EQ(m_dos->free_space_of("C:\\HAM"), -1);
+  EXPECT_EQ(critical, 4);
+  m_dos->clear_faults();
+
+  // A read that fails after part of the file, and a listing cut short.
+  h = m_dos->open("C:\\HAM\\PIX\\120.PIX", kOpenRead);
+  m_dos->add_fault({.call = DosCall::kRead, .err = EIO, .partial = 4});
+  char buf[16] = {};
+  EXPECT_EQ(m_dos->read(h, buf, 16), 4);
+  EXPECT_EQ(critical, 5);
+  m_dos->close(h);
+  m_dos->add_fault({.call = DosCall::kFindNext, .err = EIO, .skip = 1});
+  ASSERT_TRUE(m_dos->find_first("C:\\HAM\\PIX\\*.*", 0, &d));
+  EXPECT_TRUE(m_dos->find_next(&d));
+  EXPECT_FALSE(m_dos->find_next(&d));
+  EXPECT_EQ(critical, 6);
+
+  // An error DOS raised and then got over: the call goes through.
+  m_dos->add_fault({.call = DosCall::kOpen, .err = EIO, .completes = true});
+  h = m_dos->open("C:\\HAM\\PIX\\7.PIX", kOpenRead);
+  EXPECT_GE(h, 5);
+  EXPECT_EQ(critical, 7);
+  m_dos->close(h);
+}
+
 TEST_F(DosFiles, VolumeLabelComesFromTheDriveRoot) {
   FindData d;
   ASSERT_TRUE(m_dos->find_first("C:\\*.*", kAttrVolume, &d));
@@ -297,6 +401,11 @@ TEST_F(DosFiles, RemoveAndRename) {
 TEST_F(DosFiles, FreeSpaceIsKnownForMappedAndCurrentDrives) {
   EXPECT_GT(m_dos->free_space(0), 0);
   EXPECT_GT(m_dos->free_space(3), 0);  // C:
+  // Of the folder listed, also where the path goes on to a file or to
+  // nothing yet.
+  EXPECT_GT(m_dos->free_space_of("C:\\HAM\\PIX"), 0);
+  EXPECT_GT(m_dos->free_space_of("HAM\\PIX\\????????.???"), 0);
+  EXPECT_GT(m_dos->free_space_of("C:\\NO\\SUCH"), 0);
 }
 
 TEST(DosErrors, HostErrorsAreClassifiedAsDosWouldRaiseThem) {
