@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame/program.h"
+#include "frame/status.h"
 
 namespace zt {
 
@@ -10,30 +11,35 @@ void autosave_write_block(Program& p) {
   FilesState& f = p.files;
   Dos& dos = p.pf.dos;
   p.link.critical_error = 0;
-  int written = dos.write(f.autosave_handle, p.buf.autosave_block.data(), kAutoSaveBlock);
+  int written = dos.write(f.save_handle, p.buf.autosave_block.data(), kAutoSaveBlock);
   p.pf.machine.progress();
   if (written < kAutoSaveBlock || p.link.critical_error) {
     // The block has been written as far as it went; nothing is pending.
     p.buf.autosave_index = 0;
     close_autosave(p);
+    p.link.critical_error = 0;
+    // Departure: row 25 is drawn again on its normal background at once
+    // (where the terminal screen shows it), so that the operator sees that
+    // the auto-save has stopped.
+    if (p.term.kbd_state != kKbdFull && !p.term.id_request_showing) draw_function_key_line(p);
     return;
   }
   if (f.autosave_dup >= 0) dos.close(f.autosave_dup);
-  f.autosave_dup = dos.duplicate(f.autosave_handle);
+  f.autosave_dup = dos.duplicate(f.save_handle);
 }
 
 void close_autosave(Program& p) {
   FilesState& f = p.files;
   Dos& dos = p.pf.dos;
-  if (f.autosave_handle >= 0) {
-    if (p.buf.autosave_index > 0) dos.write(f.autosave_handle, p.buf.autosave_block.data(), p.buf.autosave_index);
-    dos.close(f.autosave_handle);
+  if (f.save_handle >= 0) {
+    if (p.buf.autosave_index > 0) dos.write(f.save_handle, p.buf.autosave_block.data(), p.buf.autosave_index);
+    dos.close(f.save_handle);
   }
   if (f.autosave_dup >= 0) dos.close(f.autosave_dup);
-  f.autosave_handle = f.autosave_dup = -1;
+  f.save_handle = f.autosave_dup = -1;
   p.buf.autosave_index = 0;
   f.autosave_open = false;
-  std::memset(f.autosave_name, 0, sizeof f.autosave_name);
+  std::memset(f.save_field, 0, sizeof f.save_field);
   p.disp.fkey_background = 7;
 }
 

@@ -98,19 +98,23 @@ void draw_function_key_line(Program& p) {
   draw_key_line(p, shift);
 }
 
+void draw_pix_fields(Program& p) {
+  const PixState& x = p.pix;
+  if (!x.name[0]) return;
+  const AttrSet& n = p.disp.notice;
+  write_text(p, 1, 18, n, kPixField);
+  char name[sizeof x.name];
+  std::snprintf(name, sizeof name, "%s", x.name);
+  write_text(p, 1, 29, n, name);
+  char fill[32];
+  if (x.fill_start && x.fill_end) std::snprintf(fill, sizeof fill, "* FILL S:%4d E:%4d", x.fill_start, x.fill_end - 1);
+  else std::snprintf(fill, sizeof fill, "%21s", "");
+  write_text(p, 1, 43, n, fill);
+}
+
 void draw_title_line(Program& p) {
   grey(p, 1, 1, cp(kTitle));
-  if (p.pix.name[0]) {
-    const AttrSet& n = p.disp.notice;
-    write_text(p, 1, 18, n, kPixField);
-    char name[sizeof p.pix.name];
-    std::snprintf(name, sizeof name, "%s", p.pix.name);
-    write_text(p, 1, 29, n, name);
-    char fill[32];
-    if (p.pix.fill) std::snprintf(fill, sizeof fill, "* FILL S:%4d E:%4d", p.pix.fill_start, p.pix.fill_end);
-    else std::snprintf(fill, sizeof fill, "%21s", "");
-    write_text(p, 1, 43, n, fill);
-  }
+  draw_pix_fields(p);
   show_date(p, p.pf.clock.dos_date());
   show_time(p, p.pf.clock.dos_time());
 }

@@ -32,6 +32,10 @@ void draw_key_line(Program& p, int shift);
 // Writes the title line, the pix name and fill fields when a pix file is
 // loaded, and the date and time.
 void draw_title_line(Program& p);
+// Writes the title line's pix fields while a pix file is loaded: the pix
+// name from column 18 and the fill note at column 43 ("* FILL S:%4d
+// E:%4d" with the start and end lines, or 21 blanks without a fill).
+void draw_pix_fields(Program& p);
 // Writes the receive status line for the transmit state with its fields.
 void draw_receive_status(Program& p);
 // Redraws rows 16-18 and 25 for the current states (after a transmission:

@@ -4,6 +4,8 @@
 
 #include "config/configure.h"
 #include "files/autosave.h"
+#include "files/file_prompt.h"
+#include "files/save.h"
 #include "frame/help.h"
 #include "frame/program.h"
 #include "frame/status.h"
@@ -15,6 +17,7 @@
 #include "link/serial.h"
 #include "link/timers.h"
 #include "platform/keyboard.h"
+#include "transmit/pix.h"
 #include "transmit/typemode.h"
 
 namespace zt {
@@ -36,6 +39,49 @@ void call_list_key(Program& p, void (*action)(Program&)) {
     return;
   }
   action(p);
+}
+
+bool has_pix(const Program& p) { return p.pix.name[0] != 0; }
+
+// F4, Ctrl-F9: refused while busy; the already-in-auto-save notice while an
+// auto-save file is open.
+bool disk_key_allowed(Program& p) {
+  if (!not_busy(p)) {
+    refuse(p);
+    return false;
+  }
+  if (p.files.autosave_open) {
+    autosave_notice(p);
+    return false;
+  }
+  return true;
+}
+
+void autosave_key(Program& p) {
+  if (!disk_key_allowed(p)) return;
+  p.disp.fkey_background = 3;
+  start_autosave(p);
+  draw_function_key_line(p);
+}
+
+void delete_key(Program& p) {
+  if (!not_busy(p)) return refuse(p);
+  p.files.delete_mode = true;
+  delete_file(p);
+  p.files.delete_mode = false;
+}
+
+void fill_lines_key(Program& p) {
+  if (!not_busy(p) || !has_pix(p)) return refuse(p);
+  if (enter_fill_lines(p) == 0) draw_pix_fields(p);
+}
+
+// Shift-F7: type mode, a pix loaded with a fill chosen, print mode not
+// printing.
+void send_fill_key(Program& p) {
+  const PixState& x = p.pix;
+  if (!type_only(p) || !has_pix(p) || !x.fill_start || !x.fill_end || p.term.printing) return refuse(p);
+  send_fill(p);
 }
 
 // Keys whose modes are not built yet: whether their condition holds or
@@ -112,11 +158,13 @@ void extended_key(Program& p, uint8_t code) {
     case kF2: character_key(p, kCtrlR); return;
     case kShiftF1 + 1: character_key(p, kCtrlT); return;      // Shift-F2
     case kF3: not_yet(p, not_busy(p)); return;                 // load the pix buffer
-    case kShiftF1 + 2: not_yet(p, type_only(p)); return;       // Shift-F3: send the pix buffer
+    case kShiftF1 + 2:                                         // Shift-F3: send the pix buffer
+      if (type_only(p) && has_pix(p)) send_pix(p);
+      else refuse(p);
+      return;
     case kCtrlF1 + 2: not_yet(p, not_busy(p)); return;         // Ctrl-F3: edit the pix buffer
     case kF4:                                                  // save the receive buffer
-      if (not_busy(p) && p.files.autosave_open) autosave_notice(p);
-      else not_yet(p, not_busy(p));
+      if (disk_key_allowed(p)) save_receive_buffer(p);
       return;
     case kShiftF1 + 3: character_key(p, kCtrlE); return;      // Shift-F4
     case kF5:
@@ -127,9 +175,9 @@ void extended_key(Program& p, uint8_t code) {
       if (not_busy(p)) clear_buffers_menu(p);
       else refuse(p);
       return;
-    case kCtrlF1 + 5: not_yet(p, not_busy(p)); return;         // Ctrl-F6: delete a file
-    case kF7: not_yet(p, not_busy(p)); return;                 // the fill's lines
-    case kShiftF1 + 6: not_yet(p, type_only(p)); return;       // Shift-F7: send the fill
+    case kCtrlF1 + 5: delete_key(p); return;                   // Ctrl-F6: delete a file
+    case kF7: fill_lines_key(p); return;                       // the fill's lines
+    case kShiftF1 + 6: send_fill_key(p); return;               // Shift-F7: send the fill
     case kF8: not_yet(p, not_busy(p)); return;                 // block mode
     case kShiftF1 + 7:                                         // Shift-F8: send the marked block
       if (t.kbd_state == kKbdType && !sending_pix(p) && p.tx.block.buffer != 0 && p.buf.type.count == 0)
@@ -138,10 +186,7 @@ void extended_key(Program& p, uint8_t code) {
         refuse(p);
       return;
     case kF9: not_yet(p, not_busy(p) && !t.printer_echo); return;  // print mode
-    case kCtrlF1 + 8:                                          // Ctrl-F9: start auto-save
-      if (not_busy(p) && p.files.autosave_open) autosave_notice(p);
-      else not_yet(p, not_busy(p));
-      return;
+    case kCtrlF1 + 8: autosave_key(p); return;                 // Ctrl-F9: start auto-save
     case kAltF1 + 8:                                           // Alt-F9: close auto-save
       if (not_busy(p) && p.files.autosave_open) {
         close_autosave(p);

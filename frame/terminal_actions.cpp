@@ -4,6 +4,7 @@
 
 #include "console/input.h"
 #include "console/screen.h"
+#include "files/file_prompt.h"
 #include "frame/program.h"
 #include "frame/receive.h"
 #include "frame/startup.h"
@@ -25,8 +26,6 @@ namespace {
 
 constexpr uint8_t kCtrlU = 0x15, kEscape = 0x1B;
 
-const char* const kAutoSaveNotice =
-    " ╠═════╣   ALREADY IN ═══ AUTO SAVE MODE ═══ PRESS ANY KEY TO CONTINUE  ╠═════╣ ";
 const char* const kClearMenu =
     "CLEAR BUFFERS - PRESS:  R FOR RECV    T FOR TYPE    P FOR PIX  **  <ESC> TO EXIT";
 const char* const kExitQuestion =
@@ -81,8 +80,6 @@ bool receive_only(const Program& p) { return p.term.kbd_state == kKbdReceive; }
 bool sending_pix(const Program& p) { return p.term.tx_state == kTxPix || p.term.tx_state == kTxFill; }
 bool not_busy(const Program& p) { return p.term.kbd_state != kKbdFull && !sending_pix(p); }
 bool type_only(const Program& p) { return p.term.kbd_state == kKbdType && p.term.tx_state == kTxType; }
-
-void autosave_notice(Program& p) { row17_notice(p, cp(kAutoSaveNotice), 7, 4, 1, true); }
 
 void follow_shift_state(Program& p) {
   int shift = shift_state_now(p);

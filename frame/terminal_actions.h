@@ -20,8 +20,6 @@ bool receive_only(const Program& p);  // keyboard state receive
 bool sending_pix(const Program& p);   // pix or fill being sent
 bool not_busy(const Program& p);      // no full-screen mode, no pix or fill
 bool type_only(const Program& p);     // type mode itself
-// The already-in-auto-save notice on row 17.
-void autosave_notice(Program& p);
 // Redraws row 25 when the held shift keys changed.
 void follow_shift_state(Program& p);
 

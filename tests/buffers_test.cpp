@@ -76,10 +76,10 @@ TEST(AutoSaveBlock, TheFileGrowsBy512AndTheLastPartialBlockIsWrittenAtTheEnd) {
   Harness h(HarnessOptions{.entry = [](Program& p) {
     allocate_buffers(p);
     FilesState& f = p.files;
-    f.autosave_handle = p.pf.dos.create("C:\\AUTO.TXT");
-    ASSERT_GE(f.autosave_handle, 5);
+    f.save_handle = p.pf.dos.create("C:\\AUTO.TXT");
+    ASSERT_GE(f.save_handle, 5);
     f.autosave_open = true;
-    std::strcpy(f.autosave_name, "C:\\AUTO.TXT");
+    std::strcpy(f.save_field, "C:\\AUTO.TXT");
     p.disp.fkey_background = 4;
     std::string sent;
     for (int i = 0; i < 1100; ++i) {
@@ -97,7 +97,7 @@ TEST(AutoSaveBlock, TheFileGrowsBy512AndTheLastPartialBlockIsWrittenAtTheEnd) {
     EXPECT_EQ(p.buf.autosave_index, 1100 - 1024);
     close_autosave(p);
     EXPECT_FALSE(f.autosave_open);
-    EXPECT_EQ(f.autosave_name[0], 0);
+    EXPECT_EQ(f.save_field[0], 0);
     EXPECT_EQ(p.disp.fkey_background, 7);
     std::ifstream in(p.pf.dos.host_path("C:\\AUTO.TXT"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), sent);
@@ -110,15 +110,15 @@ TEST(AutoSaveBlock, AFailedBlockWriteEndsTheAutoSaveQuietly) {
     allocate_buffers(p);
     FilesState& f = p.files;
     // A full disk: every write comes back short.
-    f.autosave_handle = p.pf.dos.open("D:\\DEV\\FULL", kOpenWrite);
-    ASSERT_GE(f.autosave_handle, 5);
+    f.save_handle = p.pf.dos.open("D:\\DEV\\FULL", kOpenWrite);
+    ASSERT_GE(f.save_handle, 5);
     f.autosave_open = true;
-    std::strcpy(f.autosave_name, "D:\\DEV\\FULL");
+    std::strcpy(f.save_field, "D:\\DEV\\FULL");
     p.disp.fkey_background = 4;
     for (int i = 0; i < 600; ++i) store_received(p, 'x');
     EXPECT_FALSE(f.autosave_open);
-    EXPECT_EQ(f.autosave_handle, -1);
-    EXPECT_EQ(f.autosave_name[0], 0);
+    EXPECT_EQ(f.save_handle, -1);
+    EXPECT_EQ(f.save_field[0], 0);
     EXPECT_EQ(p.disp.fkey_background, 7);
     EXPECT_EQ(p.link.critical_error, 0);
     // Reception goes on into the receive buffer.

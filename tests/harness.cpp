@@ -122,6 +122,16 @@ void Harness::run_to_end(int64_t max_us) {
   for (int64_t done = 0; done < max_us && !finished(); done += step) run_us(step);
 }
 
+void Harness::run_until_line_quiet(int quiet_s, int max_s) {
+  size_t seen = serial().sent().size();
+  for (int quiet = 0, waited = 0; quiet < quiet_s && waited < max_s; ++waited) {
+    run_seconds(1);
+    size_t now = serial().sent().size();
+    quiet = now == seen ? quiet + 1 : 0;
+    seen = now;
+  }
+}
+
 void Harness::run_us(int64_t us) { m_machine->run_for(us); }
 
 void Harness::run_ticks(int ticks) { run_us(static_cast<int64_t>(ticks) * 1000000LL * 65536 / kPitHz + 1); }
@@ -171,6 +181,8 @@ void Harness::receive_line(const std::string& bytes, int64_t spacing_us) {
 }
 
 SimWiring& Harness::wiring() { return m_parts->wiring; }
+
+Dos& Harness::dos() { return m_parts->dos; }
 
 SimSerial& Harness::serial(int port) {
   if (port == 0) port = m_program->link.port;

@@ -55,6 +55,9 @@ class Harness {
   void run_seconds(double s) { run_us(static_cast<int64_t>(s * 1e6)); }
   // Lets the program run until it waits for time to pass.
   void settle() { run_us(0); }
+  // Lets the program run until the serial line has sent nothing for
+  // quiet_s seconds (at most max_s seconds in all).
+  void run_until_line_quiet(int quiet_s = 9, int max_s = 900);
 
   // Presses a BIOS key word and lets the program take it.
   void press(uint16_t word);
@@ -96,6 +99,9 @@ class Harness {
   // Returns how many tones sounded within 2 Hz of hz.
   int tones_at(int hz) const;
   HeadlessUi& ui() { return *m_ui; }
+  // The DOS file services the program uses (to plan host errors with
+  // add_fault while the program is parked).
+  Dos& dos();
   SimMachine& machine() { return *m_machine; }
   VideoAdapter& video() { return *m_video; }
   // The program's state; read it only while the program is parked (between

@@ -82,14 +82,13 @@ TEST(StatusLines, TitleShowsThePixNameAndFill) {
   Harness h;
   Program& p = h.program();
   std::snprintf(p.pix.name, sizeof p.pix.name, "%s", "SHIP.PIX");
-  p.pix.fill = true;
   p.pix.fill_start = 10;
-  p.pix.fill_end = 20;
+  p.pix.fill_end = 21;  // the end line plus one
   draw_title_line(p);
   EXPECT_EQ(h.row(1), "═ DATE: 12/20/26  PIX BUFF: SHIP.PIX      * FILL S:  10 E:  20  TIME: 10:00:02 ═");
   EXPECT_EQ(h.attr(1, 18), 0x67);  // notice set
   EXPECT_EQ(h.attr(1, 70), 0x70);
-  p.pix.fill = false;
+  p.pix.fill_start = p.pix.fill_end = 0;
   draw_title_line(p);
   EXPECT_EQ(h.row(1), "═ DATE: 12/20/26  PIX BUFF: SHIP.PIX                            TIME: 10:00:02 ═");
 }

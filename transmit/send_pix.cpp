@@ -1,5 +1,8 @@
-// The sending loop over the pix buffer and the pix display that shows it.
+// The sending loop over the pix buffer, the pix display that shows it, and
+// the whole-pix and fill sends around them.
 #include "transmit/send_pix.h"
+
+#include <cstdio>
 
 #include "console/screen.h"
 #include "frame/program.h"
@@ -11,6 +14,7 @@
 #include "link/dosio.h"
 #include "link/serial.h"
 #include "link/timers.h"
+#include "transmit/pix.h"
 #include "transmit/send_char.h"
 #include "transmit/typemode.h"
 
@@ -35,6 +39,29 @@ void pix_print(Program& p, uint8_t ch) {
 }
 
 void show_position(Program& p, unsigned pos) { show_count(p, 16, 15, pos); }
+
+// A pix or fill send begins: its transmit state, the receive window saved
+// and cleared for the pix display, the sending status line.
+void begin_pix_send(Program& p, int tx_state) {
+  p.term.tx_state = tx_state;
+  recv_window(p, 0);
+  clear_receive_window(p);
+  draw_receive_status(p);
+  show_position(p, 0);
+  p.tx.pix_column = 1;
+  p.tx.pix_line_bits = 0;
+  p.rx.cr_seen = p.rx.lf_last = false;
+}
+
+// The send ends: the closing newline, type mode's state and screen back.
+void end_pix_send(Program& p) {
+  send_newline(p);
+  ticker_cr_lfs(p, 1);
+  p.term.tx_state = kTxType;
+  recv_window(p, 1);
+  draw_receive_status(p);
+  put_entry_cursor(p);
+}
 
 }  // namespace
 
@@ -137,6 +164,9 @@ void send_pix_buffer(Program& p, bool fill) {
       send_cr_lfs(p, 5);
       break;
     }
+    // A character taken is progress: the pass's look at the keyboard then
+    // does not wait a tick for a byte that sends nothing.
+    p.pf.machine.progress();
     put_entry_cursor(p);
     terminal_pass(p);
     clock_update(p);
@@ -147,12 +177,39 @@ void send_pix_buffer(Program& p, bool fill) {
   }
 }
 
+void send_pix(Program& p) {
+  if (!p.pix.name[0]) return;
+  begin_pix_send(p, kTxPix);
+  send_blanks(p);
+  send_newline(p);
+  send_pix_buffer(p, p.pix.fill);
+  if (p.term.return_request) p.term.return_request = false;
+  else send_blanks(p);
+  end_pix_send(p);
+}
+
+void send_fill(Program& p) {
+  PixState& x = p.pix;
+  x.fill = true;
+  find_fill_start(p);
+  if (x.fill_offset >= p.buf.pix_length) {
+    refusal_tone(p);
+    x.fill = false;
+    return;
+  }
+  begin_pix_send(p, kTxFill);
+  send_newline(p);
+  send_pix_buffer(p, true);
+  p.term.return_request = false;
+  x.fill = false;
+  end_pix_send(p);
+}
+
 bool load_and_send_pix(Program& p, const std::string& name) {
-  // The pix load comes with a later issue; until it exists a Ctrl-F file is
-  // skipped as a file that cannot be loaded is.
-  (void)p;
-  (void)name;
-  return false;
+  std::snprintf(p.pix.load_name, sizeof p.pix.load_name, "%s", name.c_str());
+  if (load_pix_file(p) != 0) return false;
+  send_pix(p);
+  return true;
 }
 
 }  // namespace zt
