@@ -23,6 +23,7 @@
 #include "server/server_state.h"
 #include "transmit/pix_state.h"
 #include "transmit/tx_state.h"
+#include "view/print_state.h"
 
 namespace zt {
 
@@ -68,6 +69,7 @@ struct Program {
   PixState pix;
   ServerState server;
   PixFileState pix_file;  // the pix buffer's file: path and directory
+  PrintState print;
 };
 
 }  // namespace zt

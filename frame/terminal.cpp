@@ -19,6 +19,7 @@
 #include "platform/keyboard.h"
 #include "transmit/pix.h"
 #include "transmit/typemode.h"
+#include "view/print_mode.h"
 
 namespace zt {
 
@@ -185,7 +186,10 @@ void extended_key(Program& p, uint8_t code) {
       else
         refuse(p);
       return;
-    case kF9: not_yet(p, not_busy(p) && !t.printer_echo); return;  // print mode
+    case kF9:                                                  // print mode
+      if (not_busy(p) && !t.printer_echo) print_mode(p);
+      else refuse(p);
+      return;
     case kCtrlF1 + 8: autosave_key(p); return;                 // Ctrl-F9: start auto-save
     case kAltF1 + 8:                                           // Alt-F9: close auto-save
       if (not_busy(p) && p.files.autosave_open) {

@@ -162,7 +162,9 @@ void printer_echo_key(Program& p) {
       print_char(p, '\r');
       print_char(p, '\n');
     }
+    printer_job_end(p);  // the echo session was one print job
   } else {
+    printer_new_attempt(p);
     p.term.printer_echo = true;  // the clock update tests the printer
   }
 }

@@ -30,8 +30,8 @@ struct TermState {
   int server_presses = 0;     // F10
   bool printer_echo = false;
   bool shown_echo = false;    // echo state last shown on row 16
-  bool print_abort = false;
-  bool printing = false;      // print mode is printing
+  bool print_abort = false;   // Esc in a pass while print mode is open, or the printer off line
+  bool printing = false;      // print mode is open
   bool server_on = false;
   bool type_follows = false;  // Ctrl-T in break mode: type mode follows
   bool id_request_showing = false;  // "SEND PROPER STATION ID" on row 25

@@ -46,6 +46,10 @@ struct LinkState {
   // when it starts. Empty: the terminal pass runs.
   std::function<void(Program&)> server_pass;
   std::string shown_problem;       // the line trouble shown on row 17 (empty: none)
+  // While the printer is busy, print_char runs this between looks at it;
+  // it returns false to give the byte up. Empty: a second's wait.
+  std::function<bool(Program&)> printer_wait;
+  bool printer_trouble_said = false;  // why the printer is not ready was said on row 17
 };
 
 }  // namespace zt

@@ -55,10 +55,24 @@ void take_working_line(Program& p);
 std::string change_port(Program& p, int new_port);
 // Exit: 2,400 baud 8N1 through the BIOS, then modem control 0.
 void serial_shutdown(Program& p);
-// Printer ready (false also sounds the not-ready tone and ends echo) and
-// print one character.
+// Printer ready: returns true when the configured printer can take a byte
+// (a busy one is given a second). False also sounds the not-ready tone,
+// ends echo and says once on row 17 why (printer_new_attempt() lets the
+// next failure say it again).
 bool printer_ready(Program& p);
+// Prints one character, waiting while the printer is busy (running
+// p.link.printer_wait meanwhile when it is set); a failed printer drops it
+// and ends echo.
 void print_char(Program& p, uint8_t ch);
+// Returns true while the printer is there but takes nothing for now.
+bool printer_busy(Program& p);
+// Waits at most a tick for a busy printer.
+void wait_for_printer(Program& p);
+// Ends the print job: a printer command gets end of file (the spooler
+// queues one job), a serial printer's port drops DTR and RTS.
+void printer_job_end(Program& p);
+// A new print or echo session: the printer's trouble is said again.
+void printer_new_attempt(Program& p);
 // The keyboard, Ctrl-Break, Ctrl-C and critical-error vectors.
 void take_vectors(Program& p);
 void give_back_vectors(Program& p);
@@ -70,5 +84,8 @@ std::string line_problem(Program& p);
 // blanks the row once the line works again. Cheap when nothing changed:
 // meant to run from the clock update.
 void show_line_problem(Program& p);
+// Writes a host's words (a reason, a device path) on row 17 in the notice
+// set, as they are, blank-padded to the whole row.
+void show_host_words(Program& p, const std::string& words);
 
 }  // namespace zt

@@ -1,6 +1,6 @@
-// The driver's other hooks: the printer routines (BIOS parallel printers
-// and serial printers), the keyboard, Ctrl-Break, Ctrl-C and critical-error
-// vectors, and the line's own trouble report for the status row.
+// The driver's other hooks: the keyboard, Ctrl-Break, Ctrl-C and
+// critical-error vectors, and the line's own trouble report for the status
+// row. (The printer routines: link/serial_printer.cpp.)
 #include <string>
 
 #include "console/screen.h"
@@ -10,56 +10,6 @@
 #include "link/timers.h"
 
 namespace zt {
-
-namespace {
-
-// The parallel printer status that means ready: not busy and selected.
-constexpr uint8_t kPrinterReady = kPrnNotBusy | kPrnSelected;  // 0x90
-
-// Printer port setting: 1-3 the parallel printers LPT1-LPT3, 4 and up a
-// serial printer on BIOS serial index setting - 4.
-bool serial_printer(const Program& p) { return p.cfg.working.printer_port >= 4; }
-int printer_index(const Program& p) {
-  int setting = p.cfg.working.printer_port;
-  return serial_printer(p) ? setting - 4 : setting - 1;
-}
-
-}  // namespace
-
-bool printer_ready(Program& p) {
-  bool ready;
-  if (serial_printer(p)) ready = (p.pf.printers.serial_status(printer_index(p)) & kModemCts) != 0;
-  else ready = p.pf.printers.parallel_status(printer_index(p)) == kPrinterReady;
-  if (ready) return true;
-  error_tone(p);
-  wait_dos_idle(p);
-  p.term.printer_echo = false;
-  return false;
-}
-
-void print_char(Program& p, uint8_t ch) {
-  Printers& prn = p.pf.printers;
-  int index = printer_index(p);
-  if (serial_printer(p)) {
-    if (prn.serial_status(index) & kModemCts) prn.serial_send(index, ch);
-    else p.term.printer_echo = false;
-    return;
-  }
-  for (;;) {
-    uint8_t status = prn.parallel_status(index);
-    if (status == kPrinterReady || (!(status & (kPrnIoError | kPrnNoPaper)) && (status & kPrnNotBusy))) {
-      prn.parallel_print(index, ch);
-      p.pf.machine.progress();
-      return;
-    }
-    if (status & (kPrnIoError | kPrnNoPaper)) {
-      p.term.printer_echo = false;
-      return;
-    }
-    // Busy: ask again once something may have changed.
-    p.pf.machine.idle();
-  }
-}
 
 void take_vectors(Program& p) {
   // The keyboard filter (link/dosio.cpp) works while the vectors are
@@ -94,8 +44,12 @@ void show_line_problem(Program& p) {
     if (was_shown) fill_cells(p, 17, 1, 80, 7, 0, 0, 0, ' ');
     return;
   }
+  show_host_words(p, now);
+}
+
+void show_host_words(Program& p, const std::string& words) {
   // The host's own words, as they are: a device path is case-sensitive.
-  std::string text = " " + now;
+  std::string text = " " + words;
   text.resize(80, ' ');
   write_text(p, 17, 1, p.disp.notice, text.c_str());
 }

@@ -1,12 +1,16 @@
-// The BIOS printer services on the host. Each printer is a target string:
-// "|command" pipes the output to `/bin/sh -c command` (started on first
-// use, ended by close_all()), a character device is opened for writing as
-// it is, anything else is a file opened for append. A printer is ready when
-// its target can be opened (or is open) and its last write succeeded.
+// The BIOS parallel printers on the host. Each printer is a target string:
+// "|command" pipes the output to `/bin/sh -c command`, started on the
+// job's first byte and given end of file when the job ends; a character
+// device, a named pipe or any path under /dev/ is opened for writing as it
+// is (never created); anything
+// else is a file opened for append. Every descriptor is non-blocking, so a
+// printer that takes nothing more reads busy instead of stopping the
+// program. A failure sticks, with its reason, until the job ends.
 #include "platform/printer.h"
 #include "platform/spawn_defaults.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -22,10 +27,6 @@ extern char** environ;
 namespace zt {
 
 namespace {
-
-constexpr uint8_t kReady = kPrnNotBusy | kPrnSelected;  // 0x90
-constexpr uint8_t kFailed = kPrnIoError | kPrnTimeout;  // 0x09
-constexpr uint8_t kNoPrinter = kPrnIoError;             // 0x08
 
 // Writes one byte with SIGPIPE held back, so a spooler command that has
 // ended gives EPIPE instead of ending the program. Returns write()'s result
@@ -54,41 +55,97 @@ ssize_t write_byte(int fd, uint8_t ch) {
   return n;
 }
 
+// The host's reason for an errno, in the words the operator reads.
+std::string reason_for(int err, bool device) {
+  switch (err) {
+    case ENOENT: return device ? "no such device" : "no such folder";
+    case ENOTDIR: return "a part of the path is not a folder";
+    case EISDIR: return "is a folder, not a printer";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case EBUSY: return "in use by another program";
+    case ENXIO:
+    case ENODEV: return "no printer on that device";
+    case ENOSPC: return "disk or device full";
+    case EIO: return "device I/O error";
+    case EROFS: return "read-only file system";
+    default: return std::strerror(err);
+  }
+}
+
+// How a printer command ended.
+std::string ended_text(int status) {
+  if (WIFSIGNALED(status)) {
+    const char* name = sigabbrev_np(WTERMSIG(status));
+    return "command killed (SIG" + std::string(name ? name : "?") + ")";
+  }
+  int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (code == 127) return "command not found";
+  if (code == 126) return "command cannot be run";
+  return "command ended (status " + std::to_string(code) + ")";
+}
+
 }  // namespace
 
 struct Printers::Port {
   std::string target;
   int fd = -1;
-  pid_t pid = -1;                // the spooler command, when the target is "|command"
-  bool failed = false;           // the last write failed
-  std::vector<pid_t> finished;  // spooler commands that failed, still to be reaped
+  pid_t pid = -1;               // the spooler command, when the target is "|command"
+  bool regular = false;         // a file: always takes bytes
+  bool refused = false;         // the last byte was refused as busy
+  std::string problem;          // why not ready; sticks until the job ends
+  std::vector<pid_t> finished;  // commands whose input was closed, still to be reaped
+
+  bool failed() const { return !problem.empty(); }
+
+  void fail(const std::string& reason) {
+    problem = target + ": " + reason;
+    drop();
+  }
 
   // Opens the target; returns whether it is open.
   bool open() {
     if (fd >= 0) return true;
+    if (failed()) return false;
     // "air:NAME", "audio:DEVICE" and "wav:FILES" name terminal units for the
     // serial ports, never a printer.
-    if (target.empty() || target.rfind("air:", 0) == 0 || target.rfind("audio:", 0) == 0 ||
-        target.rfind("wav:", 0) == 0)
-      return false;
+    for (const char* unit : {"air:", "audio:", "wav:"}) {
+      if (target.rfind(unit, 0) == 0) {
+        fail("a terminal unit's line, not a printer");
+        return false;
+      }
+    }
     if (target[0] == '|') return start_command(target.substr(1));
     struct stat st;
-    if (stat(target.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
-      // A device: opened without waiting for a carrier and without becoming
-      // our controlling terminal; writes then block as a printer would.
+    bool exists = stat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+      fail(reason_for(EISDIR, false));
+      return false;
+    }
+    bool device = (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) || target.rfind("/dev/", 0) == 0;
+    if (device) {
+      // Opened without waiting for a carrier and without becoming our
+      // controlling terminal; never created.
       fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-      if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     } else {
       fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     }
-    return fd >= 0;
+    if (fd < 0) {
+      fail(reason_for(errno, device));
+      return false;
+    }
+    regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    return true;
   }
 
   // Starts `/bin/sh -c command` reading from a pipe. Its output goes to
   // /dev/null so that a spooler's messages do not write over the screen.
   bool start_command(const std::string& command) {
     int p[2];
-    if (pipe2(p, O_CLOEXEC) != 0) return false;
+    if (pipe2(p, O_CLOEXEC) != 0) {
+      fail(reason_for(errno, false));
+      return false;
+    }
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, p[0], 0);
@@ -104,51 +161,85 @@ struct Printers::Port {
     ::close(p[0]);
     if (rc != 0) {
       ::close(p[1]);
+      fail("command cannot be started: " + std::string(std::strerror(rc)));
       return false;
     }
     pid = child;
     fd = p[1];
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     return true;
   }
 
-  // Closes the target; `wait` waits for a spooler command to end, else it
-  // is reaped later.
-  void close(bool wait) {
+  // Returns true when the command has ended by itself (and says so).
+  bool command_ended() {
+    if (pid <= 0) return false;
+    int status;
+    pid_t r;
+    do {
+      r = waitpid(pid, &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r != pid) return false;
+    pid = -1;  // reaped
+    fail(ended_text(status));
+    return true;
+  }
+
+  // Closes the descriptor; a running command is reaped later.
+  void drop() {
     if (fd >= 0) ::close(fd);
     fd = -1;
+    regular = false;
     if (pid > 0) finished.push_back(pid);
     pid = -1;
+  }
+
+  // Reaps the commands whose input was closed; `wait` waits for them.
+  void reap(bool wait) {
     for (auto it = finished.begin(); it != finished.end();) {
       int status;
       pid_t r;
       do {
         r = waitpid(*it, &status, wait ? 0 : WNOHANG);
       } while (r < 0 && errno == EINTR);
-      if (r == 0) {
-        ++it;
-      } else {
-        it = finished.erase(it);
-      }
+      if (r == 0) ++it;
+      else it = finished.erase(it);
     }
   }
 
-  // Returns whether the printer is ready. A failure is reported once; the
-  // target is then closed so that the next test tries it afresh.
-  bool ready() {
-    if (failed) {
-      failed = false;
-      close(false);
-      return false;
-    }
-    return open();
+  void end_job(bool wait) {
+    drop();
+    problem.clear();
+    reap(wait);
   }
 
-  // Prints one byte; returns whether it was written.
-  bool print(uint8_t ch) {
-    if (!open()) return false;
-    if (write_byte(fd, ch) == 1) return true;
-    failed = true;  // EPIPE, EIO, ENOSPC, ...: not ready
-    return false;
+  uint8_t status() {
+    // A command is started by the job's first byte, not by a look at the
+    // status (which would make an empty job).
+    if (fd < 0 && !failed() && target[0] == '|') return kPrnReady;
+    if (!open()) return kPrnFailed;
+    if (regular) return kPrnReady;
+    if (command_ended()) return kPrnFailed;
+    pollfd pf{fd, POLLOUT, 0};
+    if (poll(&pf, 1, 0) < 0) return kPrnBusy;
+    if (pf.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+      if (!command_ended()) fail(pid > 0 ? "command stopped reading" : "device error");
+      return kPrnFailed;
+    }
+    return (pf.revents & POLLOUT) ? kPrnReady : kPrnBusy;
+  }
+
+  uint8_t print(uint8_t ch) {
+    if (!open()) return kPrnFailed;
+    refused = false;
+    if (write_byte(fd, ch) == 1) return kPrnReady;
+    int err = errno;
+    if (err == EAGAIN || err == EWOULDBLOCK) {
+      refused = true;
+      return kPrnBusy | kPrnTimeout;
+    }
+    if (command_ended()) return kPrnFailed;
+    fail(err == EPIPE ? "command stopped reading" : reason_for(err, !regular));
+    return kPrnFailed;
   }
 };
 
@@ -161,55 +252,65 @@ Printers::~Printers() {
   for (auto& p : m_ports) delete p;
 }
 
-Printers::Port* Printers::port(bool serial, int index) {
+Printers::Port* Printers::port(int index) const {
   if (index < 0 || index > 2) return nullptr;
-  return m_ports[static_cast<size_t>((serial ? 3 : 0) + index)];
+  return m_ports[static_cast<size_t>(index)];
 }
 
 void Printers::set_parallel(int index, std::string target) {
-  if (Port* p = port(false, index)) {
-    p->close(true);
-    p->failed = false;
+  if (Port* p = port(index)) {
+    p->end_job(true);
     p->target = std::move(target);
   }
 }
 
-void Printers::set_serial(int index, std::string target) {
-  if (Port* p = port(true, index)) {
-    p->close(true);
-    p->failed = false;
-    p->target = std::move(target);
-  }
+std::string Printers::target(int index) const {
+  Port* p = port(index);
+  return p ? p->target : std::string();
 }
 
 uint8_t Printers::parallel_status(int index) {
-  Port* p = port(false, index);
-  if (!p || p->target.empty()) return kNoPrinter;
-  return p->ready() ? kReady : kFailed;
+  Port* p = port(index);
+  if (!p || p->target.empty()) return kPrnNone;
+  return p->status();
 }
 
 uint8_t Printers::parallel_print(int index, uint8_t ch) {
-  Port* p = port(false, index);
-  if (!p || p->target.empty()) return kNoPrinter;
-  return p->print(ch) ? kReady : kFailed;
+  Port* p = port(index);
+  if (!p || p->target.empty()) return kPrnNone;
+  return p->print(ch);
 }
 
-uint8_t Printers::serial_status(int index) {
-  Port* p = port(true, index);
-  if (!p || p->target.empty()) return 0;
-  return p->ready() ? kModemCts : 0;
+std::string Printers::problem(int index) const {
+  Port* p = port(index);
+  if (!p || p->target.empty()) return "no printer set";
+  return p->problem;
 }
 
-bool Printers::serial_send(int index, uint8_t ch) {
-  Port* p = port(true, index);
-  return p && !p->target.empty() && p->print(ch);
+bool Printers::wait_ready(int index, int timeout_ms) {
+  Port* p = port(index);
+  if (!p || p->fd < 0 || p->regular) return true;
+  pollfd pf{p->fd, POLLOUT, 0};
+  int n;
+  while ((n = poll(&pf, 1, timeout_ms)) < 0 && errno == EINTR) {
+  }
+  if (n <= 0 || !(pf.revents & POLLOUT)) return false;
+  if (p->refused) {
+    // Writable at once, yet the last byte was refused: a device that does
+    // not tell by poll() when it can take more. Give it a moment.
+    p->refused = false;
+    timespec pause{0, 2000000};
+    nanosleep(&pause, nullptr);
+  }
+  return true;
+}
+
+void Printers::end_job(int index) {
+  if (Port* p = port(index)) p->end_job(false);
 }
 
 void Printers::close_all() {
-  for (auto* p : m_ports) {
-    p->close(true);
-    p->failed = false;
-  }
+  for (auto* p : m_ports) p->end_job(true);
 }
 
 }  // namespace zt

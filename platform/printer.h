@@ -1,8 +1,16 @@
 #pragma once
-// The BIOS printer services: parallel printers LPT1-LPT3 (INT 0x17) and the
-// serial printers on COM1-COM3 (INT 0x14 functions 1 and 3). On the host
-// each maps to a file, a device (such as /dev/usb/lp0) or "|command" (such
-// as "|lp"); a printer is not ready when it cannot be opened or written.
+// The BIOS parallel printers LPT1-LPT3 (INT 0x17). On the host each maps to
+// a target: a file (appended to), a device (such as /dev/usb/lp0) or
+// "|command" (such as "|lp"), which gets the printed bytes on its standard
+// input. The status is the host's truth: a file in a missing folder, a
+// folder, a device that cannot be opened or written and a command that has
+// ended are not ready, each with its reason; a device or command that
+// takes no more bytes for now (a stalled printer, a full pipe) is busy.
+// Nothing blocks: bytes are written without waiting.
+//
+// A command stays running for one job: end_job() closes its input, so the
+// spooler queues what it got as one job, and the next byte starts another.
+// (The serial printers go out through the UARTs: link/serial_printer.cpp.)
 #include <array>
 #include <cstdint>
 #include <string>
@@ -10,40 +18,54 @@
 namespace zt {
 
 // INT 0x17 status bits.
-constexpr uint8_t kPrnTimeout = 0x01;   // bit 0: time-out
+constexpr uint8_t kPrnTimeout = 0x01;   // bit 0: time-out (the byte was not taken)
 constexpr uint8_t kPrnIoError = 0x08;   // bit 3: I/O error
 constexpr uint8_t kPrnSelected = 0x10;  // bit 4: selected
 constexpr uint8_t kPrnNoPaper = 0x20;   // bit 5: out of paper
 constexpr uint8_t kPrnAck = 0x40;       // bit 6: acknowledge
 constexpr uint8_t kPrnNotBusy = 0x80;   // bit 7: not busy
 
-// INT 0x14 modem status bits (function 3, AL).
-constexpr uint8_t kModemCts = 0x10;     // bit 4: clear to send
+// The status values the host printers give.
+constexpr uint8_t kPrnReady = kPrnNotBusy | kPrnSelected;  // 0x90
+constexpr uint8_t kPrnBusy = kPrnSelected;                 // 0x10: selected, busy
+constexpr uint8_t kPrnFailed = kPrnIoError | kPrnTimeout;  // 0x09
+constexpr uint8_t kPrnNone = kPrnIoError;                  // 0x08: no printer there
 
 class Printers {
  public:
   Printers();
   ~Printers();
-  // Index 0..2 for LPT1..LPT3 and COM1..COM3; an empty target means none.
+  Printers(const Printers&) = delete;
+  Printers& operator=(const Printers&) = delete;
+
+  // Index 0..2 for LPT1..LPT3; an empty target means none.
   void set_parallel(int index, std::string target);
-  void set_serial(int index, std::string target);
+  // Returns the target ("" when none or out of range).
+  std::string target(int index) const;
 
-  // INT 0x17 function 2: 0x90 when ready.
+  // INT 0x17 function 2: kPrnReady, kPrnBusy, kPrnFailed or kPrnNone.
   uint8_t parallel_status(int index);
-  // INT 0x17 function 0: returns the status after printing.
+  // INT 0x17 function 0: prints one byte; returns kPrnReady when it was
+  // taken, kPrnBusy | kPrnTimeout when the printer is busy (not taken),
+  // kPrnFailed or kPrnNone.
   uint8_t parallel_print(int index, uint8_t ch);
-  // INT 0x14 function 3: modem status in the low byte.
-  uint8_t serial_status(int index);
-  // INT 0x14 function 1: returns false on time-out.
-  bool serial_send(int index, uint8_t ch);
+  // Waits at most timeout_ms for a busy printer to take bytes again;
+  // returns whether it may take one now.
+  bool wait_ready(int index, int timeout_ms);
+  // Returns why the printer is not ready, with its target ("/x/out.txt:
+  // no such folder", "|lp: command not found", ...), or "" while it works.
+  std::string problem(int index) const;
 
-  // Ends every open printer (closes files, ends spooler commands).
+  // Ends the print job: a command's input is closed (it is reaped later),
+  // a file or device is closed; the next byte opens the target again.
+  void end_job(int index);
+  // Ends every printer's job and waits for the commands to end.
   void close_all();
 
  private:
   struct Port;
-  Port* port(bool serial, int index);
-  std::array<Port*, 6> m_ports{};
+  Port* port(int index) const;
+  std::array<Port*, 3> m_ports{};
 };
 
 }  // namespace zt

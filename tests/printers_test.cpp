@@ -1,12 +1,15 @@
-// The printers on host targets: files, spooler commands, devices and
-// targets that cannot be used.
+// The parallel printers on host targets: files, spooler commands (one job
+// each until the job ends), devices, and targets that cannot be used, each
+// with the host's reason.
 #include "platform/printer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/temp_dir.h"
 
@@ -17,9 +20,18 @@ namespace fs = std::filesystem;
 
 class PrintersTest : public ::testing::Test {
  protected:
-  std::string read_file(const std::string& path) { return file_text(path); }
   void print(Printers& p, int index, const std::string& text) {
-    for (char c : text) EXPECT_EQ(p.parallel_print(index, static_cast<uint8_t>(c)), 0x90);
+    for (char c : text) EXPECT_EQ(p.parallel_print(index, static_cast<uint8_t>(c)), kPrnReady);
+  }
+  // Polls the status until it is not ready (a command ends in its own
+  // time); returns the last status.
+  uint8_t status_until_failed(Printers& p, int index) {
+    uint8_t s = p.parallel_status(index);
+    for (int i = 0; i < 500 && s != kPrnFailed; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      s = p.parallel_status(index);
+    }
+    return s;
   }
 
   TempDir m_tmp{"/tmp/zt-prn-XXXXXX"};
@@ -31,82 +43,124 @@ TEST_F(PrintersTest, FileTargetIsAppendedTo) {
   std::ofstream(path) << "OLD\n";
   Printers p;
   p.set_parallel(0, path);
-  EXPECT_EQ(p.parallel_status(0), 0x90);
+  EXPECT_EQ(p.parallel_status(0), kPrnReady);
   print(p, 0, "RYRY\r\n");
-  EXPECT_EQ(read_file(path), "OLD\nRYRY\r\n");  // written at once, not held back
-  p.close_all();
+  EXPECT_EQ(file_text(path), "OLD\nRYRY\r\n");  // written at once, not held back
+  p.end_job(0);
   print(p, 0, "DE W1AW");  // opened again on use
-  EXPECT_EQ(read_file(path), "OLD\nRYRY\r\nDE W1AW");
+  EXPECT_EQ(file_text(path), "OLD\nRYRY\r\nDE W1AW");
+  EXPECT_EQ(p.problem(0), "");
 }
 
-TEST_F(PrintersTest, CommandTargetGetsTheTextByCloseAll) {
-  const std::string path = m_dir + "/spooled.txt";
+// Each job is one run of the command: what the spooler would queue as one
+// print job.
+TEST_F(PrintersTest, EachJobIsOneRunOfTheCommand) {
   Printers p;
-  p.set_parallel(1, "|cat > " + path);
-  EXPECT_FALSE(fs::exists(path));  // not started before use
-  EXPECT_EQ(p.parallel_status(1), 0x90);
+  p.set_parallel(1, "|cat > " + m_dir + "/job.$$");
+  EXPECT_EQ(p.parallel_status(1), kPrnReady);
+  EXPECT_TRUE(fs::is_empty(m_dir));  // not started before the first byte
   print(p, 1, "QST QST\r\n");
+  p.end_job(1);
+  print(p, 1, "SECOND");
   p.close_all();
-  EXPECT_EQ(read_file(path), "QST QST\r\n");
+  std::vector<std::string> jobs;
+  for (const auto& e : fs::directory_iterator(m_dir)) jobs.push_back(file_text(e.path()));
+  std::sort(jobs.begin(), jobs.end());
+  EXPECT_EQ(jobs, (std::vector<std::string>{"QST QST\r\n", "SECOND"}));
 }
 
-TEST_F(PrintersTest, UnusableTargetsAreNotReady) {
-  Printers p;
-  // No target at all.
-  EXPECT_EQ(p.parallel_status(2), 0x08);
-  EXPECT_EQ(p.parallel_print(2, 'X'), 0x08);
-  EXPECT_EQ(p.serial_status(2), 0);
-  EXPECT_FALSE(p.serial_send(2, 'X'));
-  // A file in a missing folder.
-  p.set_parallel(0, m_dir + "/no/such/folder/out.txt");
-  EXPECT_EQ(p.parallel_status(0), 0x09);
-  EXPECT_EQ(p.parallel_print(0, 'X'), 0x09);
-  // Terminal units behind a COM port are never printers: no file of the
-  // target's name appears.
-  for (const char* unit : {"air:default", "audio:default", "wav:in.wav,out.wav"}) {
-    p.set_serial(1, unit);
-    EXPECT_FALSE(p.serial_send(1, 'X')) << unit;
-    EXPECT_FALSE(fs::exists(unit)) << unit;
+TEST_F(PrintersTest, UnusableTargetsAreNotReadyWithTheirReason) {
+  fs::create_directory(m_dir + "/folder");
+  struct Case {
+    std::string target;
+    std::string reason;
+  } cases[] = {
+      {m_dir + "/no/such/folder/out.txt", m_dir + "/no/such/folder/out.txt: no such folder"},
+      {m_dir + "/folder", m_dir + "/folder: is a folder, not a printer"},
+      {"/dev/zt-no-such-printer", "/dev/zt-no-such-printer: no such device"},
+      // Terminal units behind a COM port are never printers.
+      {"air:default", "air:default: a terminal unit's line, not a printer"},
+      {"audio:default", "audio:default: a terminal unit's line, not a printer"},
+      {"wav:in.wav,out.wav", "wav:in.wav,out.wav: a terminal unit's line, not a printer"},
+  };
+  for (const Case& c : cases) {
+    Printers p;
+    p.set_parallel(0, c.target);
+    EXPECT_EQ(p.parallel_status(0), kPrnFailed) << c.target;
+    EXPECT_EQ(p.parallel_print(0, 'X'), kPrnFailed) << c.target;
+    EXPECT_EQ(p.problem(0), c.reason);
   }
-  // Out of range.
-  EXPECT_EQ(p.parallel_status(3), 0x08);
-  EXPECT_EQ(p.serial_status(-1), 0);
+  for (const char* never : {"/dev/zt-no-such-printer", "audio:default", "wav:in.wav,out.wav"})
+    EXPECT_FALSE(fs::exists(never)) << never;  // never created
+  Printers p;
+  EXPECT_EQ(p.parallel_status(2), kPrnNone);  // no target at all
+  EXPECT_EQ(p.parallel_print(2, 'X'), kPrnNone);
+  EXPECT_EQ(p.problem(2), "no printer set");
+  EXPECT_EQ(p.parallel_status(3), kPrnNone);  // out of range
 }
 
-TEST_F(PrintersTest, FailedWriteIsReportedOnceThenTriedAfresh) {
+TEST_F(PrintersTest, AFailureSticksUntilTheJobEnds) {
   Printers p;
   p.set_parallel(0, "/dev/full");  // a device whose writes fail (ENOSPC)
-  EXPECT_EQ(p.parallel_status(0), 0x90);
-  EXPECT_EQ(p.parallel_print(0, 'X'), 0x09);
-  EXPECT_EQ(p.parallel_status(0), 0x09);  // the failure
-  EXPECT_EQ(p.parallel_status(0), 0x90);  // opens again
+  EXPECT_EQ(p.parallel_status(0), kPrnReady);
+  EXPECT_EQ(p.parallel_print(0, 'X'), kPrnFailed);
+  EXPECT_EQ(p.parallel_status(0), kPrnFailed);
+  EXPECT_EQ(p.parallel_status(0), kPrnFailed);
+  EXPECT_EQ(p.problem(0), "/dev/full: disk or device full");
+  p.end_job(0);
+  EXPECT_EQ(p.parallel_status(0), kPrnReady);  // opened afresh
 }
 
-TEST_F(PrintersTest, EndedCommandIsNotReadyAndDoesNotEndTheProgram) {
+// A command that is not there, or ends while its job runs, is not ready;
+// a write to it never ends the program with SIGPIPE.
+TEST_F(PrintersTest, AnEndedCommandIsNotReadyAndSaysHowItEnded) {
+  struct Case {
+    std::string command;
+    std::string reason;
+  } cases[] = {
+      {"|zt-no-such-spooler", "|zt-no-such-spooler: command not found"},
+      {"|exit 3", "|exit 3: command ended (status 3)"},
+      {"|kill -9 $$", "|kill -9 $$: command killed (SIGKILL)"},
+  };
+  for (const Case& c : cases) {
+    Printers p;
+    p.set_parallel(0, c.command);
+    EXPECT_EQ(p.parallel_status(0), kPrnReady);  // not started by a look
+    p.parallel_print(0, 'X');                    // started: the byte may still fit the pipe
+    EXPECT_EQ(status_until_failed(p, 0), kPrnFailed) << c.command;
+    EXPECT_EQ(p.parallel_print(0, 'X'), kPrnFailed) << c.command;
+    EXPECT_EQ(p.problem(0), c.reason);
+  }
+  // Dying while bytes are written.
   Printers p;
-  p.set_serial(0, "|exit 0");
-  EXPECT_EQ(p.serial_status(0), kModemCts);
-  // Write until the broken pipe shows (the command may still be starting).
-  bool failed = false;
-  for (int i = 0; i < 100000 && !failed; ++i) failed = !p.serial_send(0, 'X');
-  EXPECT_TRUE(failed);
-  EXPECT_EQ(p.serial_status(0), 0);
-  p.close_all();
+  p.set_parallel(0, "|head -c 10 >/dev/null");
+  uint8_t r = kPrnReady;
+  for (int i = 0; i < 1000000 && r != kPrnFailed; ++i) {
+    r = p.parallel_print(0, 'X');
+    if (r != kPrnReady) p.wait_ready(0, 10);
+  }
+  EXPECT_EQ(r, kPrnFailed);
+  EXPECT_NE(p.problem(0), "");
 }
 
-TEST_F(PrintersTest, SerialFileTargetReceivesBytes) {
-  const std::string path = m_dir + "/com1.txt";
+// A command that takes nothing (a stalled spooler) fills its pipe: the
+// printer is then busy, without blocking, and refuses bytes as busy.
+TEST_F(PrintersTest, AFullPipeIsBusyWithoutBlocking) {
   Printers p;
-  p.set_serial(0, path);
-  EXPECT_EQ(p.serial_status(0), kModemCts);
-  EXPECT_TRUE(p.serial_send(0, 'A'));
-  EXPECT_TRUE(p.serial_send(0, '\n'));
-  EXPECT_EQ(read_file(path), "A\n");
-  // Changing the target closes the old one.
-  p.set_serial(0, m_dir + "/com1b.txt");
-  EXPECT_TRUE(p.serial_send(0, 'B'));
-  EXPECT_EQ(read_file(m_dir + "/com1b.txt"), "B");
-  EXPECT_EQ(read_file(path), "A\n");
+  p.set_parallel(0, "|sleep 2");
+  int taken = 0;
+  uint8_t r = kPrnReady;
+  while (r == kPrnReady && taken < 10000000) {
+    r = p.parallel_print(0, 'X');
+    taken += r == kPrnReady;
+  }
+  EXPECT_EQ(r, kPrnBusy | kPrnTimeout);
+  EXPECT_GE(taken, 4096);
+  EXPECT_EQ(p.parallel_status(0), kPrnBusy);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(p.wait_ready(0, 50));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+  EXPECT_EQ(p.problem(0), "");
 }
 
 }  // namespace

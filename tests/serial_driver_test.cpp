@@ -483,21 +483,14 @@ TEST(SerialVectors, CriticalErrorOnlySetsTheFlagWhileTheVectorIsTaken) {
 // ---------------------------------------------------------------------------
 // Printers.
 
-TEST(SerialPrinters, ParallelAndSerialPrinters) {
-  // Settings 1-3 are LPT1-LPT3, 4 and up the serial printers from COM1.
-  struct Case {
-    int setting;
-    bool serial;
-    int index;
-  } cases[] = {{1, false, 0}, {3, false, 2}, {4, true, 0}, {5, true, 1}};
-  for (const Case& c : cases) {
+TEST(SerialPrinters, ParallelPrintersBySetting) {
+  // Settings 1-3 are LPT1-LPT3.
+  for (int setting : {1, 3}) {
     bool ready = false;
     HarnessOptions o;
     o.entry = [&](Program& p) {
-      std::string target = p.pf.dos.host_path("C:\\") + "/printer.out";
-      if (c.serial) p.pf.printers.set_serial(c.index, target);
-      else p.pf.printers.set_parallel(c.index, target);
-      p.cfg.working.printer_port = static_cast<uint16_t>(c.setting);
+      p.pf.printers.set_parallel(setting - 1, p.pf.dos.host_path("C:\\") + "/printer.out");
+      p.cfg.working.printer_port = static_cast<uint16_t>(setting);
       p.term.printer_echo = true;
       ready = printer_ready(p);
       print_char(p, 'O');
@@ -506,35 +499,87 @@ TEST(SerialPrinters, ParallelAndSerialPrinters) {
     };
     Harness h(o);
     h.run_seconds(1);
-    ASSERT_TRUE(h.finished()) << c.setting;
-    EXPECT_TRUE(ready) << c.setting;
-    EXPECT_TRUE(h.program().term.printer_echo) << c.setting;
-    EXPECT_EQ(h.file("printer.out"), "OK") << c.setting;
-    EXPECT_TRUE(h.tones().empty()) << c.setting;
+    ASSERT_TRUE(h.finished()) << setting;
+    EXPECT_TRUE(ready) << setting;
+    EXPECT_TRUE(h.program().term.printer_echo) << setting;
+    EXPECT_EQ(h.file("printer.out"), "OK") << setting;
+    EXPECT_TRUE(h.tones().empty()) << setting;
   }
 }
 
-TEST(SerialPrinters, PrinterNotReadySoundsTheToneAndEndsEcho) {
-  for (int setting : {2, 5}) {  // LPT2 and COM2 have no printer here
-    bool ready = true;
-    bool echo_after_print = true;
+// Settings 4 to 6 print through the UART of COM1 to COM3, whatever is on
+// that line: the BIOS send raises DTR and RTS and waits for clear to send
+// and the holding register; a port nobody set up runs at 9,600 8N1.
+TEST(SerialPrinters, SerialPrintersGoOutThroughTheirUart) {
+  for (int setting : {4, 6}) {
+    bool ready = false;
     HarnessOptions o;
     o.entry = [&](Program& p) {
+      p.link.port = 2;  // the terminal unit
       p.cfg.working.printer_port = static_cast<uint16_t>(setting);
       p.term.printer_echo = true;
       ready = printer_ready(p);
-      p.term.printer_echo = true;
-      print_char(p, 'X');
-      echo_after_print = p.term.printer_echo;
+      for (char c : std::string("OK\r\n")) print_char(p, static_cast<uint8_t>(c));
+      printer_job_end(p);
     };
     Harness h(o);
     h.run_seconds(1);
     ASSERT_TRUE(h.finished()) << setting;
-    EXPECT_FALSE(ready) << setting;
-    EXPECT_FALSE(echo_after_print) << setting;
-    ASSERT_EQ(h.tones().size(), 1u) << setting;
+    EXPECT_TRUE(ready) << setting;
+    EXPECT_TRUE(h.program().term.printer_echo) << setting;
+    SimSerial& line = h.serial(setting - 3);
+    EXPECT_EQ(line.sent_codes(), (std::vector<uint8_t>{'O', 'K', '\r', '\n'})) << setting;
+    for (const SimSerial::Sent& s : line.sent()) {
+      EXPECT_EQ(s.mcr & (kMcrDtr | kMcrRts), kMcrDtr | kMcrRts);
+      EXPECT_EQ(s.line, line_params(12, 0x03));  // 9,600 baud, 8N1
+    }
+    EXPECT_EQ(line.modem_changes().back().mcr & (kMcrDtr | kMcrRts), 0);  // dropped at the job's end
+    EXPECT_TRUE(h.serial(2).sent_codes().empty());
+  }
+}
+
+// Not ready: the tone, echo off, and once on row 17 the host's reason.
+TEST(SerialPrinters, NotReadySoundsTheToneEndsEchoAndSaysWhyOnce) {
+  struct Case {
+    int setting;
+    std::string why;
+  } cases[] = {
+      {2, " LPT2 NOT READY: no printer set"},
+      {5, " COM2 NOT READY: COM2 is the terminal unit's port"},
+      {4, " COM1 NOT READY: the printer is not clear to send"},
+  };
+  for (const Case& c : cases) {
+    bool ready = true, echo_after_print = true, again = true;
+    std::string said;
+    HarnessOptions o;
+    o.entry = [&](Program& p) {
+      p.link.port = 2;
+      p.cfg.working.printer_port = static_cast<uint16_t>(c.setting);
+      p.term.printer_echo = true;
+      ready = printer_ready(p);
+      for (int col = 1; col <= 80; ++col) said.push_back(static_cast<char>(cell_char(p, 17, col)));
+      p.term.printer_echo = true;
+      print_char(p, 'X');
+      echo_after_print = p.term.printer_echo;
+      fill_cells(p, 17, 1, 80, 7, 0, 0, 0, ' ');
+      again = printer_ready(p);  // said already: the row stays blank
+    };
+    o.start = false;
+    Harness h(o);
+    h.serial(1).set_modem_status(0);  // COM1's printer holds CTS low
+    h.start();
+    h.run_seconds(3);
+    ASSERT_TRUE(h.finished()) << c.setting;
+    EXPECT_FALSE(ready) << c.setting;
+    EXPECT_FALSE(again) << c.setting;
+    EXPECT_FALSE(echo_after_print) << c.setting;
+    EXPECT_EQ(said, c.why + std::string(80 - c.why.size(), ' '));
+    EXPECT_EQ(h.row(17), std::string(80, ' ')) << c.setting;
+    ASSERT_EQ(h.tones().size(), 2u) << c.setting;
     EXPECT_NEAR(h.tones()[0].hz, 704, 1);
     EXPECT_EQ(h.tones()[0].ticks(), 5);
+    EXPECT_TRUE(h.serial(1).sent_codes().empty());
+    EXPECT_TRUE(h.serial(2).sent_codes().empty());
   }
 }
 

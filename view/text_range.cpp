@@ -1,0 +1,40 @@
+#include "view/text_range.h"
+
+#include "frame/program.h"
+
+namespace zt {
+
+namespace {
+
+constexpr uint32_t kRecvRing = kRecvLast + 1;  // positions 0..65,500
+
+// Returns how far a position lies after the oldest kept character.
+uint32_t from_oldest(const RecvBuffer& r, uint32_t pos) {
+  return (pos + kRecvRing - r.oldest_pos) % kRecvRing;
+}
+
+}  // namespace
+
+TextRange pix_text(const Program& p) { return TextRange{p.buf.pix.get(), 0, p.buf.pix_length, 0}; }
+
+TextRange recv_text(const Program& p) {
+  const RecvBuffer& r = p.buf.recv;
+  return TextRange{r.data.get(), r.oldest_pos, from_oldest(r, r.write_pos), kRecvRing};
+}
+
+BlockCheck recv_block(const Program& p, TextRange* out) {
+  const BlockChoice& b = p.tx.block;
+  if (b.buffer == 1) return BlockCheck::kOtherBuffer;
+  if (b.buffer != 2 || b.start > kRecvLast || b.end > kRecvLast) return BlockCheck::kNotMarked;
+  const RecvBuffer& r = p.buf.recv;
+  uint32_t kept = from_oldest(r, r.write_pos);
+  uint32_t first = from_oldest(r, b.start), last = from_oldest(r, b.end);
+  if (first >= kept || last >= kept || last < first) return BlockCheck::kNotMarked;
+  // Departure: the block's last character is printed and loaded too, as
+  // block mode saves and Shift-F8 sends it; stopping before it would drop
+  // the character the operator marked as the block's end.
+  *out = TextRange{r.data.get(), b.start, last - first + 1, kRecvRing};
+  return BlockCheck::kReceive;
+}
+
+}  // namespace zt
