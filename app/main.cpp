@@ -99,10 +99,7 @@ int main(int argc, char** argv) {
 
   zt::Dos dos(config.start_dir, config.drives);
   zt::Printers printers;
-  for (int i = 0; i < 3; ++i) {
-    printers.set_parallel(i, config.ports[3 + i]);
-    if (!wiring.is_open(i + 1)) printers.set_serial(i, config.ports[i]);
-  }
+  for (int i = 0; i < 3; ++i) printers.set_parallel(i, config.ports[3 + i]);
 
   int code = 0;
   std::string farewell;

@@ -50,6 +50,7 @@ struct LinkState {
   // it returns false to give the byte up. Empty: a second's wait.
   std::function<bool(Program&)> printer_wait;
   bool printer_trouble_said = false;  // why the printer is not ready was said on row 17
+  std::string printer_open_error;     // why a serial printer's port did not open
 };
 
 }  // namespace zt

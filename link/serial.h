@@ -69,7 +69,8 @@ bool printer_busy(Program& p);
 // Waits at most a tick for a busy printer.
 void wait_for_printer(Program& p);
 // Ends the print job: a printer command gets end of file (the spooler
-// queues one job), a serial printer's port drops DTR and RTS.
+// queues one job), a serial printer's port drops DTR and RTS and is let
+// go.
 void printer_job_end(Program& p);
 // A new print or echo session: the printer's trouble is said again.
 void printer_new_attempt(Program& p);

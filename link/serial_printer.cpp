@@ -45,12 +45,19 @@ std::string printer_name(const Program& p) {
 // Departure: a serial printer on the terminal unit's port is never ready.
 // The BIOS send raises RTS, which keys the transmitter there, and the
 // printed text would go on the air.
+// The port's far end is opened on first use (the host keeps a port that
+// nobody prints to untouched) and let go when the print job ends.
 Uart8250* printer_uart(Program& p) {
   int index = printer_index(p);
-  if (index < 0 || index > 2 || index + 1 == p.link.port) return nullptr;
+  if (index < 0 || index > 2 || index + 1 == p.link.port || !p.pf.com[index]) return nullptr;
+  int port = index + 1;
+  if (!p.pf.wiring.is_open(port)) {
+    p.link.printer_open_error = p.pf.wiring.open(port);
+    if (!p.link.printer_open_error.empty()) return nullptr;
+  }
   Uart8250* u = p.pf.com[index];
   // A port nobody set up has no divisor: set it up as MODE would.
-  if (u && u->line().divisor == 0) bios_serial_init(p, index + 1, kPrinterLineParams);
+  if (u->line().divisor == 0) bios_serial_init(p, port, kPrinterLineParams);
   return u;
 }
 
@@ -122,10 +129,10 @@ std::string trouble(Program& p) {
   if (index < 0 || index > 2 || !p.pf.com[index]) return "no such port";
   if (index + 1 == p.link.port) return port + " is the terminal unit's port";
   SerialHost* host = p.pf.com[index]->host();
-  if (!host) return "no device set for " + port;
-  std::string why = host->problem();
-  // Hosts that open late name the port themselves.
+  std::string why = host ? host->problem() : p.link.printer_open_error;
+  // The wiring names the port itself.
   if (why.rfind(port + ": ", 0) == 0) why.erase(0, port.size() + 2);
+  if (why.empty() && !host) why = "nothing on that port";
   return why.empty() ? "the printer is not clear to send" : why;
 }
 
@@ -220,6 +227,7 @@ void printer_job_end(Program& p) {
   if (index < 0 || index > 2 || index + 1 == p.link.port || !p.pf.com[index]) return;
   Uart8250& u = *p.pf.com[index];
   u.out(kUartMcr, static_cast<uint8_t>(u.in(kUartMcr) & ~(kMcrDtr | kMcrRts)));
+  p.pf.wiring.release(index + 1);
 }
 
 void printer_new_attempt(Program& p) { p.link.printer_trouble_said = false; }

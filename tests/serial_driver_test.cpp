@@ -547,6 +547,7 @@ TEST(SerialPrinters, NotReadySoundsTheToneEndsEchoAndSaysWhyOnce) {
       {2, " LPT2 NOT READY: no printer set"},
       {5, " COM2 NOT READY: COM2 is the terminal unit's port"},
       {4, " COM1 NOT READY: the printer is not clear to send"},
+      {6, " COM3 NOT READY: /dev/ttyS2: no such device"},
   };
   for (const Case& c : cases) {
     bool ready = true, echo_after_print = true, again = true;
@@ -567,6 +568,8 @@ TEST(SerialPrinters, NotReadySoundsTheToneEndsEchoAndSaysWhyOnce) {
     o.start = false;
     Harness h(o);
     h.serial(1).set_modem_status(0);  // COM1's printer holds CTS low
+    h.wiring().release(3);
+    h.wiring().refuse(3, "/dev/ttyS2: no such device");
     h.start();
     h.run_seconds(3);
     ASSERT_TRUE(h.finished()) << c.setting;
