@@ -41,6 +41,9 @@ class ConfigEndToEnd : public ::testing::Test {
     t.literal("z", "y");
   }
   TempDir dir;
+  // Declared before the tmux session, so that the program is ended before
+  // its ptys go (a freed pty number could be another test's next pty).
+  Pty com1, com2;
   TmuxSession t;
 };
 
@@ -65,7 +68,7 @@ std::vector<Arrival> read_codes(int master) {
 }
 
 TEST_F(ConfigEndToEnd, SpeedChangedTo110IsSavedShownAndUsedOnTheLine) {
-  Pty pty;
+  Pty& pty = com2;
   ASSERT_FALSE(pty.path.empty());
   t.start("z", program_command(dir.path, "--call N0CALL --com2 " + pty.path));
   ASSERT_TRUE(t.wait_for("z", "75 BAUD - BAUDOT"));
@@ -97,7 +100,6 @@ TEST_F(ConfigEndToEnd, SpeedChangedTo110IsSavedShownAndUsedOnTheLine) {
 }
 
 TEST_F(ConfigEndToEnd, TheTerminalUnitMovesToTheOtherComPort) {
-  Pty com1, com2;
   ASSERT_FALSE(com1.path.empty());
   ASSERT_FALSE(com2.path.empty());
   termios com2_before{};

@@ -118,6 +118,10 @@ TEST_F(EndToEnd, ALostDeviceIsSaidOnRow17AndTakenAgain) {
   pid_t pid = 0;
   std::ifstream(pid_file) >> pid;
   ASSERT_GT(pid, 0);
+  // The link goes first: a pty number freed while the link still named it
+  // could be taken by another test's new pty, which the retrying program
+  // would then open.
+  std::filesystem::remove(link);
   close(master);  // the far side vanishes with the device
   ASSERT_TRUE(t.wait_for("z", link + ": ")) << t.screen("z");
   double cpu_before = process_cpu_seconds(pid);
@@ -126,7 +130,6 @@ TEST_F(EndToEnd, ALostDeviceIsSaidOnRow17AndTakenAgain) {
 
   int master2 = -1, slave2 = -1;
   ASSERT_EQ(openpty(&master2, &slave2, name, nullptr, nullptr), 0);
-  std::filesystem::remove(link);
   std::filesystem::create_symlink(name, link);
   bool cleared = false;
   for (int i = 0; i < 50 && !cleared; ++i) {
@@ -138,6 +141,7 @@ TEST_F(EndToEnd, ALostDeviceIsSaidOnRow17AndTakenAgain) {
   const unsigned char codes[] = {0x1F, 0x18, 0x0F, 0x08, 0x02};
   ASSERT_EQ(write(master2, codes, sizeof codes), static_cast<ssize_t>(sizeof codes));
   EXPECT_TRUE(t.wait_for("z", "RECV BUFF:      4"));
+  std::filesystem::remove(link);
   close(master2);
   close(slave2);
 }
