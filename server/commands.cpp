@@ -7,6 +7,7 @@
 #include "server/logon.h"
 #include "server/messages.h"
 #include "server/prepared.h"
+#include "server/replies.h"
 #include "server/sending.h"
 
 namespace zt {
@@ -68,12 +69,41 @@ void send_reply(Program& p, const char* status, const char* text) {
   end_reply(p);
 }
 
-// Matches the command text and carries the command out.
+void end_without_write(Program& p) { send_reply(p, "SENDING: //END - ERROR MESSAGE", kEndWithoutWrite); }
+void invalid_command(Program& p) { send_reply(p, " SENDING INVALID CMD  MESSAGE ", kInvalidCommand); }
+
+// The commands in the order they are matched: the first whose keyword (or
+// second keyword) occurs anywhere in the command text is carried out.
+struct Command {
+  const char* keyword;
+  const char* other;
+  void (*run)(Program&);
+};
+const Command kCommands[] = {
+    {"//END", nullptr, end_without_write},
+    {"//HELP//", nullptr, [](Program& p) { reply_help(p, true); }},
+    {"//HELP", nullptr, [](Program& p) { reply_help(p, false); }},
+    {"//DIR", nullptr, reply_dir},
+    {"//EXIT", nullptr, log_off},
+    {"//FILL//", nullptr, reply_fill},
+    {"//LIST", nullptr, reply_list},
+    {"//READ#", "//READ?", [](Program& p) { reply_read(p, true); }},
+    {"//LOAD#", "//LOAD?", [](Program& p) { reply_read(p, false); }},
+    {"//SIZE#", nullptr, reply_size},  // "//SIZE?" is no form of it
+    {"//FILE", nullptr, reply_file},
+    {"//DISK", nullptr, reply_disk},
+    {"//SYSTEM", nullptr, reply_system},
+};
+
 void carry_out(Program& p) {
   const char* c = p.server.command;
-  if (holds(c, "//END")) return send_reply(p, "SENDING: //END - ERROR MESSAGE", kEndWithoutWrite);
-  if (holds(c, "//EXIT")) return log_off(p);
-  send_reply(p, " SENDING INVALID CMD  MESSAGE ", kInvalidCommand);
+  for (const Command& k : kCommands) {
+    if (holds(c, k.keyword) || (k.other && holds(c, k.other))) {
+      k.run(p);
+      return;
+    }
+  }
+  invalid_command(p);
 }
 
 }  // namespace
