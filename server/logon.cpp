@@ -159,20 +159,26 @@ void callup_search(Program& p) {
   }
 }
 
-void log_off(Program& p) {
+void send_logged_off(Program& p) { send_prepared(p, kLoggedOff); }
+
+void end_session(Program& p) {
   ServerState& s = p.server;
-  show_status(p, " SENDING EXIT VANTPIX MESSAGE ");
-  key_transmitter(p);
-  p.pix.fill_start = p.pix.fill_end = 0;
-  p.buf.pix_length = 0;
-  wait_ticks(p, 2 * 18);
-  send_prepared(p, kLoggedOff);
-  blank_status(p);
   s.state = kServerSearching;
   s.caller[0] = 0;
   server_blank(p, 24, 25, 56);
   write_log(p);
   drop_pix(p);
+}
+
+void log_off(Program& p) {
+  show_status(p, " SENDING EXIT VANTPIX MESSAGE ");
+  key_transmitter(p);
+  p.pix.fill_start = p.pix.fill_end = 0;
+  p.buf.pix_length = 0;
+  wait_ticks(p, 2 * 18);
+  send_logged_off(p);
+  blank_status(p);
+  end_session(p);
   transmitter_off(p);
   settle_wait(p);
   clear_sent_row(p);

@@ -15,6 +15,11 @@ void callup_search(Program& p);
 // Sends the logged-off text, writes the caller's log group and goes back
 // to searching.
 void log_off(Program& p);
+// Its two halves for a reply that ends a session: the logged-off text;
+// then searching again, the caller cleared from row 24, the log group
+// written and the pix no longer offered.
+void send_logged_off(Program& p);
+void end_session(Program& p);
 
 // Returns the call sign that two of the line's first three blank-separated
 // words (each cut to 9 characters) agree on, the last agreeing pair

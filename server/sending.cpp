@@ -47,6 +47,9 @@ void send_number(Program& p, const char* format, long n) {
 void send_placeholder(Program& p, uint8_t b) {
   ServerState& s = p.server;
   switch (b) {
+    // Departure: only the stamp goes on the air ("LOGGED ON  05/14/26
+    // 13:02:45 EDT - AB1CD DE ..."); "LOG ON" and "LOG OFF" are the log
+    // records' words.
     case SV_STAMP[0]: server_send_text(p, stamp_line(p).c_str()); return;
     case SV_CALLER[0]: server_send_text(p, s.caller); return;
     case SV_COMMAND[0]: server_send_text(p, s.command); return;
@@ -54,6 +57,7 @@ void send_placeholder(Program& p, uint8_t b) {
     case SV_FILL_START[0]: send_number(p, "%ld", p.pix.fill_start); return;
     case SV_FILL_END[0]: send_number(p, "%ld", p.pix.fill_end - 1); return;
     case SV_DISK[0]: server_send_text(p, s.disk); return;
+    // Sizes and minutes right-aligned in eight places, as the message size.
     case SV_SIZE[0]: send_number(p, "%8ld", static_cast<long>(s.size)); return;
     case SV_MINUTES[0]: send_number(p, "%8ld", s.minutes); return;
     case SV_MESSAGE_SIZE[0]: send_number(p, "%8ld", s.message_size); return;
@@ -76,6 +80,8 @@ uint8_t take_received(Program& p) {
 
 }  // namespace
 
+// Letters go out in capitals in Baudot, which has no others (a file's
+// lower case would be lost), as the pix sending loop does.
 void server_emit(Program& p, uint8_t ch) {
   ticker_show(p, ch == '\r' ? kTickerCr : ch == '\n' ? kTickerLf : ch);
   transmit_char(p, baudot_case(p, ch));

@@ -57,10 +57,6 @@ bool append_group(Program& p, const std::string& path, const std::string& group)
   return ok;
 }
 
-}  // namespace
-
-namespace {
-
 // Reads the DOS date and time as one moment (again when the day turned
 // between the two reads).
 void read_clock(Program& p, DosDate& d, DosTime& t) {
@@ -73,6 +69,8 @@ void read_clock(Program& p, DosDate& d, DosTime& t) {
   }
 }
 
+// The zone suffix is " EDT - " (or " EST - "), ending in " - " before the
+// log records' words; the type-mode date mark keeps its own " EDT ".
 std::string stamp_of(const Program& p, const DosDate& d, const DosTime& t) {
   char stamp[48];
   std::snprintf(stamp, sizeof stamp, " %.2d/%.2d/%.2d  %.2d:%.2d:%.2d %c%s - ", d.month, d.day, d.year % 100, t.hour,

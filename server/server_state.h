@@ -41,7 +41,7 @@ struct ServerState {
   // What the prepared replies fill in.
   char command[kCommandLimit + 1] = {};  // the caller's last command
   char request[kCommandLimit + 1] = {};  // "#" and the requested file text
-  char loaded[kCommandLimit + 1] = {};   // the request that loaded the pix buffer
+  char loaded[kCommandLimit + 1] = {};   // the request that loaded the pix buffer (empty: none)
   char disk[kDiskText + 1] = {};         // DISK.DAT's text
   unsigned long size = 0;                // //SIZE: bytes and minutes
   int minutes = 0;
