@@ -83,10 +83,4 @@ void fft(std::vector<cfloat>& a) {
   }
 }
 
-double log_bessel_i0(double x) {
-  if (x < 30) return std::log(std::cyl_bessel_i(0.0, x));
-  // Asymptotic form: I0(x) ~ e^x / sqrt(2 pi x) (1 + 1/8x).
-  return x - 0.5 * std::log(kTwoPi * x) + std::log1p(1 / (8 * x));
-}
-
 }  // namespace zt::modem

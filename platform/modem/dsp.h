@@ -1,8 +1,7 @@
 #pragma once
 // The few signal-processing blocks the modem is built of: a complex
 // oscillator, a mixer with a decimating low-pass filter that brings the
-// signal's band to complex baseband at a low rate, a radix-2 FFT and the
-// logarithm of the Bessel function I0 for the tone likelihoods.
+// signal's band to complex baseband at a low rate, and a radix-2 FFT.
 #include <complex>
 #include <cstddef>
 #include <vector>
@@ -59,8 +58,5 @@ class Downconverter {
 
 // In-place complex FFT; the size is a power of two.
 void fft(std::vector<cfloat>& data);
-
-// Returns ln I0(x) for x >= 0, without overflow.
-double log_bessel_i0(double x);
 
 }  // namespace zt::modem

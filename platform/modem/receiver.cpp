@@ -9,32 +9,47 @@ namespace zt::modem {
 namespace {
 constexpr double kBasebandRate = 4000;  // Hz, about
 constexpr double kAfcRangeHz = 150;     // capture range either side of the set tones
-constexpr double kLlrLimit = 30;        // no single bit window outweighs a character
-// The least noise assumed, against the signal: the likelihoods of a clean
-// signal then stay within what small errors of the model can shift.
-constexpr double kNoiseFloor = 0.01;
+constexpr double kAfcJumpHz = 10;       // a change of tune taken at once
+constexpr double kAfcSmoothing = 0.3;   // the share of a smaller one taken
+// The weakest one tone is taken to be against the other (-13 dB).
+constexpr double kDeepestFade = 0.05;
 // A character whose tones have fallen below this share of their levels is
 // the signal going, not a start bit.
 constexpr double kLostLevel = 0.25;
+// The character clock's loop: the share of a timing error taken at once,
+// and into the period.
+constexpr double kPhaseGain = 0.3;
+// The squelch, on the frequency control's contrast (noise alone: below 3
+// for a block, below 1.8 on average; a signal at -8 dB in 3 kHz: above 4.8
+// for a block).
+constexpr double kOpenNow = 4.0;
+constexpr double kOpenAverage = 2.5;
+constexpr double kCloseNow = 1.9;
+// A held character weaker than this share of the strongest held is noise.
+constexpr double kHeldStrength = 0.3;
+constexpr double kPeriodGain = 0.02;
 }  // namespace
 
 Receiver::Receiver(double sample_rate, const ModemSettings& settings, const LineFormat& format)
     : m_settings(settings),
       m_format(format),
       m_down(sample_rate, centre_hz(settings), std::max(kBasebandRate, 32 * format.baud),
-             settings.shift_hz / 2 + kAfcRangeHz + 100) {
-  m_rate_d = m_down.out_rate();
+             settings.shift_hz / 2 + kAfcRangeHz + 100),
+      m_rate_d(m_down.out_rate()),
+      m_afc(m_rate_d, mark_tone_hz(settings) - centre_hz(settings), space_tone_hz(settings) - centre_hz(settings),
+            format.baud, kAfcRangeHz) {
   m_samples_per_bit = m_rate_d / format.baud;
   m_steps = std::clamp(static_cast<int>(m_samples_per_bit), 4, 16);
   m_bits = std::clamp(format.data_bits, 5, 8);
-  m_mark_offset_hz = mark_tone_hz(settings) - centre_hz(settings);
-  m_space_offset_hz = space_tone_hz(settings) - centre_hz(settings);
+  m_set_mark_offset = m_mark_offset_hz = mark_tone_hz(settings) - centre_hz(settings);
+  m_set_space_offset = m_space_offset_hz = space_tone_hz(settings) - centre_hz(settings);
   m_osc_mark.set_frequency(-m_mark_offset_hz, m_rate_d);
   m_osc_space.set_frequency(-m_space_offset_hz, m_rate_d);
   m_ring_mark.assign(m_steps, cdouble{});
   m_ring_space.assign(m_steps, cdouble{});
   m_ring_length.assign(m_steps, 0);
   m_next_step_at = std::llround(m_samples_per_bit / m_steps);
+  m_nominal_period = m_period = (1 + m_bits + format.stop_bits) * m_steps;
   // Energy one tone leaves in the other's filter over a bit: the square
   // of the sinc of the shift in bit rates.
   double h = settings.shift_hz / format.baud;
@@ -49,6 +64,10 @@ void Receiver::feed(const float* mono, size_t n, const CodeSink& sink) {
 }
 
 void Receiver::baseband(cfloat z, const CodeSink& sink) {
+  if (m_afc.push(z)) {
+    if (m_afc.locked()) follow_tones();
+    update_squelch(sink);
+  }
   cdouble zd(z.real(), z.imag());
   m_acc_mark += zd * m_osc_mark.next();
   m_acc_space += zd * m_osc_space.next();
@@ -77,6 +96,18 @@ void Receiver::baseband(cfloat z, const CodeSink& sink) {
   step(sink);
 }
 
+void Receiver::follow_tones() {
+  // A large step is a new signal and taken at once; small ones are
+  // smoothed.
+  double target = m_afc.offset_hz();
+  double step = target - m_tuned_offset;
+  m_tuned_offset += std::abs(step) > kAfcJumpHz ? step : kAfcSmoothing * step;
+  m_mark_offset_hz = m_set_mark_offset + m_tuned_offset;
+  m_space_offset_hz = m_set_space_offset + m_tuned_offset;
+  m_osc_mark.set_frequency(-m_mark_offset_hz, m_rate_d);
+  m_osc_space.set_frequency(-m_space_offset_hz, m_rate_d);
+}
+
 Receiver::Energies Receiver::energies_at(double t) const {
   double k = t - 1;
   int64_t k0 = static_cast<int64_t>(std::floor(k));
@@ -89,23 +120,11 @@ Receiver::Energies Receiver::energies_at(double t) const {
   return {static_cast<float>(a.mark + f * (b.mark - a.mark)), static_cast<float>(a.space + f * (b.space - a.space))};
 }
 
-namespace {
-// Returns the log-likelihood of a filter's energy e when the tone in it
-// has energy a2 and the noise n (Rician).
-double tone_likelihood(double e, double a2, double n) {
-  return log_bessel_i0(2 * std::sqrt(e * a2) / n) - a2 / n;
-}
-}  // namespace
-
 double Receiver::soft_bit(const Energies& e) const {
   if (!m_levels_known) return (e.mark - e.space) / (e.mark + e.space + 1e-30);
-  // Mark: the mark filter holds the mark tone and the space filter its
-  // side lobe; space the other way round. Each with its own noise.
-  double am2 = m_signal_mark, as2 = m_signal_space;
-  double nm = m_noise_mark_est, ns = m_noise_space_est;
-  double mark = tone_likelihood(e.mark, am2, nm) + tone_likelihood(e.space, m_leak * am2, ns);
-  double space = tone_likelihood(e.mark, m_leak * as2, nm) + tone_likelihood(e.space, as2, ns);
-  return std::clamp(mark - space, -kLlrLimit, kLlrLimit);
+  // Each tone's amplitude against its own level, so that a faded tone
+  // counts as much as the other.
+  return std::sqrt(e.mark / m_norm_mark) - std::sqrt(e.space / m_norm_space);
 }
 
 double Receiver::soft_bit(double t) const { return soft_bit(energies_at(t)); }
@@ -115,13 +134,26 @@ double Receiver::timing_bit(double t) const {
   if (!m_levels_known) return (e.mark - e.space) / (e.mark + e.space + 1e-30);
   // Each tone against its own level: linear in how much of the window
   // each tone fills, so the sum over a character peaks at the right edge.
-  return e.mark / m_level_mark - e.space / m_level_space;
+  return e.mark / m_norm_mark - e.space / m_norm_space;
 }
 
 void Receiver::step(const CodeSink& sink) {
   const double now = static_cast<double>(m_step_index);  // end time of the newest window
   const double half = m_steps / 2.0;
   for (;;) {
+    if (m_candidate < 0 && m_following) {
+      // Characters have been following each other: the next start is
+      // where they say, if the sender has not paused.
+      if (now < m_expected + m_steps + 1) return;
+      m_following = false;
+      if (soft_bit(m_expected + m_steps) < 0) {
+        m_candidate = m_expected;
+        m_crossing = m_expected + half;
+        m_start_checked = true;
+      } else {
+        m_hunt_from = m_expected - half;
+      }
+    }
     if (m_candidate < 0) {
       // Hunt: the filters cross from mark to space half a bit after a
       // start bit begins.
@@ -134,6 +166,13 @@ void Receiver::step(const CodeSink& sink) {
         if (d0 >= 0 && d1 < 0) {
           m_crossing = m_scan - 2 + d0 / (d0 - d1);
           m_candidate = m_crossing - half;
+          // A start bit follows at least a stop bit of mark: the bit
+          // before the edge (less a quarter, for senders that stop on a
+          // single bit) must be mark.
+          if (timing_bit(m_candidate - m_steps / 4.0) <= 0) {
+            m_candidate = -1;
+            continue;
+          }
           found = true;
           break;
         }
@@ -165,7 +204,7 @@ bool Receiver::try_frame(const CodeSink& sink) {
   const double half = m_steps / 2.0;
   // The edge that best explains the whole character, near where the
   // filters crossed (and where the previous characters say it falls).
-  bool following = std::abs(m_candidate - m_expected) < m_steps;
+  bool following = std::abs(m_candidate - m_expected) < half;
   double lo = m_candidate - half, hi = m_candidate + half;
   if (following) {
     lo = std::min(lo, m_expected - half);
@@ -182,8 +221,15 @@ bool Receiver::try_frame(const CodeSink& sink) {
   double before = frame_metric(best - 1), after = frame_metric(best + 1);
   double curve = before - 2 * best_metric + after;
   if (curve < 0) best += std::clamp(0.5 * (before - after) / curve, -0.5, 0.5);
+  // A character clock: while characters follow each other, the edge is
+  // drawn towards the one predicted and the period follows the sender's.
   double edge = best;
-  if (std::abs(best - m_expected) < m_steps / 3.0) edge = m_expected + 0.25 * (best - m_expected);
+  double error = best - m_expected;
+  if (std::abs(error) < half) {
+    edge = m_expected + kPhaseGain * error;
+    m_period = std::clamp(m_period + kPeriodGain * error, m_nominal_period - 0.7 * m_steps,
+                          m_nominal_period + 0.7 * m_steps);
+  }
 
   if (soft_bit(edge + m_steps) >= 0) return false;  // the start bit is mark
   if (signal_lost(edge)) return false;
@@ -197,11 +243,19 @@ bool Receiver::try_frame(const CodeSink& sink) {
   bool stop = soft_bit(edge + (m_bits + 2) * m_steps) > 0;
   bits.push_back(stop);
   learn(edge, bits);
-  m_expected = edge + (1 + m_bits + m_format.stop_bits) * m_steps;
-  // The next start may come after one stop bit.
+  m_expected = edge + m_period;
+  // A stop bit read as space most likely means the framing is wrong (the
+  // receiver came in during a character): the next start is hunted for.
+  m_following = stop;
+  // Should the sender pause, the next start may come after one stop bit.
   m_hunt_from = edge + (m_bits + 1.5) * m_steps;
   m_scan = 0;
-  deliver(code, !stop, sink);
+  double strength = 0;
+  for (int i = 0; i < m_bits + 2; ++i) {
+    Energies e = energies_at(edge + (i + 1) * m_steps);
+    strength += std::max(e.mark, e.space);
+  }
+  deliver(code, !stop, strength, sink);
   return true;
 }
 
@@ -211,7 +265,7 @@ bool Receiver::signal_lost(double edge) const {
   double sum = 0;
   for (int i = 0; i < m_bits + 2; ++i) {
     Energies e = energies_at(edge + (i + 1) * m_steps);
-    sum += std::max(e.mark / m_level_mark, e.space / m_level_space);
+    sum += std::max(e.mark / m_norm_mark, e.space / m_norm_space);
   }
   return sum < kLostLevel * (m_bits + 2);
 }
@@ -233,29 +287,52 @@ void Receiver::learn(double edge, const std::vector<bool>& bits) {
   // The filter of the tone that is off hears the other through its side
   // lobe (m_leak of its energy) as well as the noise.
   auto noise_of = [&](double off, double other_on) {
-    return std::max((off - m_leak * other_on) / (1 - m_leak), kNoiseFloor * other_on + 1e-30);
+    return std::max((off - m_leak * other_on) / (1 - m_leak), 1e-9 * other_on + 1e-30);
   };
-  m_noise_mark_est = noise_of(m_noise_mark, m_level_space);
-  m_noise_space_est = noise_of(m_noise_space, m_level_mark);
-  m_signal_mark = std::max(0.0, m_level_mark - m_noise_mark_est);
-  m_signal_space = std::max(0.0, m_level_space - m_noise_space_est);
+  double noise_mark = noise_of(m_noise_mark, m_level_space);
+  double noise_space = noise_of(m_noise_space, m_level_mark);
+  double noise = (noise_mark + noise_space) / 2;
+  double signal = (m_level_mark - noise_mark + m_level_space - noise_space) / 2;
+  m_ebn0 = std::max(0.0, signal / noise);
+  // A tone far weaker than the other is a level not yet learned (a signal
+  // that has just come up in the noise, say), not a fade: it is taken as
+  // no weaker than the deepest fade the decisions follow.
+  m_norm_mark = std::max(m_level_mark, kDeepestFade * m_level_space);
+  m_norm_space = std::max(m_level_space, kDeepestFade * m_level_mark);
   m_levels_known = m_seen_mark >= 8 && m_seen_space >= 8 && m_level_mark > 0 && m_level_space > 0;
-  double noise = (m_noise_mark_est + m_noise_space_est) / 2;
-  double signal = (m_signal_mark + m_signal_space) / 2;
-  double ebn0 = noise > 0 ? signal / noise : 0;
-  if (!m_squelch_open && ebn0 > 4) m_squelch_open = true;
-  else if (m_squelch_open && ebn0 < 2.5) m_squelch_open = false;
-  m_ebn0 = ebn0;
 }
 
-void Receiver::deliver(uint8_t code, bool framing_error, const CodeSink& sink) {
-  if (m_squelch_open && sink) sink(code, framing_error);
+void Receiver::update_squelch(const CodeSink& sink) {
+  // Opens on one block that stands well out of the noise, or on the
+  // average; closes on one block back in the noise.
+  if (!m_squelch_open) {
+    m_squelch_open = m_afc.contrast_now() > kOpenNow ||
+                     (m_afc.contrast() > kOpenAverage && m_afc.contrast_now() > kOpenAverage);
+  } else if (m_afc.contrast_now() < kCloseNow) {
+    m_squelch_open = false;
+  }
+  // Characters held while it was shut go on if they are recent enough
+  // and as strong as the signal that opened it (the noise just before a
+  // signal makes characters too); the others are dropped.
+  const double limit = m_nominal_period;
+  while (!m_held.empty() && m_step_index - m_held.front().step > limit) m_held.pop_front();
+  if (!m_squelch_open) return;
+  double strongest = 0;
+  for (const Held& h : m_held) strongest = std::max(strongest, h.strength);
+  for (const Held& h : m_held)
+    if (sink && h.strength >= kHeldStrength * strongest) sink(h.code, h.framing_error);
+  m_held.clear();
+}
+
+void Receiver::deliver(uint8_t code, bool framing_error, double strength, const CodeSink& sink) {
+  if (!m_squelch_open) m_held.push_back({code, framing_error, m_step_index, strength});
+  else if (sink) sink(code, framing_error);
 }
 
 TuneReport Receiver::tune() const {
   TuneReport r;
-  r.mark_hz = centre_hz(m_settings) + m_mark_offset_hz;
-  r.space_hz = centre_hz(m_settings) + m_space_offset_hz;
+  r.mark_hz = centre_hz(m_settings) + (m_afc.locked() ? m_afc.mark_hz() : m_mark_offset_hz);
+  r.space_hz = centre_hz(m_settings) + (m_afc.locked() ? m_afc.space_hz() : m_space_offset_hz);
   r.locked = m_squelch_open;
   if (m_ebn0 > 0) r.snr_db = 10 * std::log10(m_ebn0) - 10 * std::log10(3000 / m_format.baud);
   return r;

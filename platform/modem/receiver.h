@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/modem/afc.h"
 #include "platform/modem/dsp.h"
 #include "platform/modem/modem_types.h"
 
@@ -31,7 +32,7 @@ class Receiver {
   };
   Energies energies_at(double t) const;
   // Returns the soft decision for the bit ending at t: positive for mark,
-  // negative for space (a log-likelihood ratio).
+  // negative for space.
   double soft_bit(double t) const;
   double soft_bit(const Energies& e) const;
   // Returns the timing statistic for the bit ending at t: each tone's
@@ -46,12 +47,21 @@ class Receiver {
   // the signal has gone.
   bool signal_lost(double edge) const;
   void learn(double edge, const std::vector<bool>& bits);
-  void deliver(uint8_t code, bool framing_error, const CodeSink& sink);
+  // Hands a character on, or holds it while the squelch is shut; strength
+  // is the energy of its bits.
+  void deliver(uint8_t code, bool framing_error, double strength, const CodeSink& sink);
+  void update_squelch(const CodeSink& sink);
+
+  // Moves the tone filters to where the frequency control found the tones.
+  void follow_tones();
 
   ModemSettings m_settings;
   LineFormat m_format;
   Downconverter m_down;
   double m_rate_d;          // baseband rate
+  Afc m_afc;
+  double m_set_mark_offset, m_set_space_offset;  // the set tones, from the centre
+  double m_tuned_offset = 0;  // how far the filters follow the signal from them
   double m_samples_per_bit; // at the baseband rate
   int m_steps;              // sub-bit steps a bit (P)
   int m_bits;               // data bits
@@ -75,6 +85,8 @@ class Receiver {
   // Framer.
   double m_hunt_from = 0;      // earliest edge time a start may have
   double m_expected = -1e18;   // where the next start falls if no pause came
+  bool m_following = false;    // the last character was taken; look there first
+  double m_period = 0, m_nominal_period = 0;  // of a character, in steps
   double m_candidate = -1;     // edge of the character being read, or < 0
   double m_crossing = 0;       // where the filters crossed for it
   bool m_start_checked = false;  // its start bit was seen in the middle
@@ -85,14 +97,20 @@ class Receiver {
   double m_noise_mark = 0, m_noise_space = 0;
   int m_seen_mark = 0, m_seen_space = 0;  // bits of each tone learned from
   double m_leak = 0;           // share of a tone's energy in the other filter
-  // What the likelihoods use: the noise in each filter and each tone's
-  // signal energy, from the levels above; known after the first bits.
-  double m_noise_mark_est = 0, m_noise_space_est = 0;
-  double m_signal_mark = 0, m_signal_space = 0;
+  // The levels the decisions use, known after the first bits of each tone.
+  double m_norm_mark = 0, m_norm_space = 0;
   bool m_levels_known = false;
 
   double m_ebn0 = 0;           // signal to noise of a bit, measured
   bool m_squelch_open = false;
+  // Characters decoded while the squelch was shut, for the moment it opens.
+  struct Held {
+    uint8_t code;
+    bool framing_error;
+    int64_t step;  // when it was decoded
+    double strength;
+  };
+  std::deque<Held> m_held;
 };
 
 }  // namespace zt::modem

@@ -1,0 +1,122 @@
+#include "platform/modem/afc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace zt::modem {
+
+namespace {
+constexpr double kAverageBlocks = 4;   // the average's time constant, in half blocks
+// Pair power against noise to count as found (noise alone stays below 1.8
+// over minutes; a signal at -12 dB in 3 kHz gives 2.7 and more).
+constexpr double kLockContrast = 2.2;
+constexpr double kUnlockContrast = 1.8;
+}  // namespace
+
+Afc::Afc(double rate, double mark_hz, double space_hz, double baud, double range_hz)
+    : m_rate(rate), m_set_mark(mark_hz), m_set_space(space_hz), m_baud(baud), m_range(range_hz),
+      m_mark(mark_hz), m_space(space_hz) {
+  // Bins of about a twelfth of the bit rate: a tone's lobe spans a dozen.
+  m_size = 64;
+  while (m_size < 4096 && rate / m_size > baud / 12) m_size *= 2;
+  m_block.assign(m_size, cfloat{});
+  m_window.resize(m_size);
+  for (size_t i = 0; i < m_size; ++i)
+    m_window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / m_size));
+  m_spectrum.assign(m_size, 0.0);
+  m_last.assign(m_size, 0.0);
+  m_work.resize(m_size);
+}
+
+bool Afc::push(cfloat z) {
+  m_block[m_pos] = z;
+  m_pos = (m_pos + 1) % m_size;
+  if (m_pos == 0) m_full = true;
+  if (++m_since < m_size / 2 || !m_full) return false;
+  m_since = 0;
+  analyse();
+  return true;
+}
+
+double Afc::contrast_of(const std::vector<double>& spectrum, double* offset) const {
+  // The offset of the pair with the most power, a bin at a time, then
+  // between bins.
+  const double step = m_rate / m_size;
+  auto pair = [&](double off) { return lobe(spectrum, m_set_mark + off) + lobe(spectrum, m_set_space + off); };
+  double best = 0, best_power = -1;
+  for (double off = -m_range; off <= m_range; off += step) {
+    double p = pair(off);
+    if (p > best_power) {
+      best_power = p;
+      best = off;
+    }
+  }
+  if (offset) {
+    double before = pair(best - step), after = pair(best + step);
+    double curve = before - 2 * best_power + after;
+    if (curve < 0) best += step * std::clamp(0.5 * (before - after) / curve, -0.5, 0.5);
+    *offset = best;
+  }
+  // The noise floor: the median of the band searched.
+  std::vector<double> band;
+  double lo = std::min(m_set_mark, m_set_space) - m_range - m_baud;
+  double hi = std::max(m_set_mark, m_set_space) + m_range + m_baud;
+  for (double f = lo; f <= hi; f += step) band.push_back(power_at(spectrum, f));
+  std::nth_element(band.begin(), band.begin() + band.size() / 2, band.end());
+  double floor = band[band.size() / 2];
+  double weights = 0;
+  for (double d = -m_baud / 2; d <= m_baud / 2; d += step) weights += 1 - std::abs(d) / (m_baud / 2);
+  return floor > 0 ? best_power / (2 * weights * floor) : 0;
+}
+
+double Afc::power_at(const std::vector<double>& spectrum, double hz) const {
+  double bin = hz / m_rate * m_size;
+  double f = std::floor(bin);
+  long b0 = static_cast<long>(f);
+  auto at = [&](long b) { return spectrum[static_cast<size_t>(((b % long(m_size)) + long(m_size)) % long(m_size))]; };
+  return at(b0) + (bin - f) * (at(b0 + 1) - at(b0));
+}
+
+double Afc::lobe(const std::vector<double>& spectrum, double hz) const {
+  // A triangle over the main lobe, half a bit rate either way.
+  const double step = m_rate / m_size, half = m_baud / 2;
+  double sum = 0;
+  for (double d = -half; d <= half; d += step) sum += (1 - std::abs(d) / half) * power_at(spectrum, hz + d);
+  return sum;
+}
+
+void Afc::analyse() {
+  for (size_t i = 0; i < m_size; ++i) m_work[i] = m_block[(m_pos + i) % m_size] * m_window[i];
+  fft(m_work);
+  const double a = 1.0 / std::min<double>(++m_blocks, kAverageBlocks);
+  for (size_t i = 0; i < m_size; ++i) {
+    m_last[i] = std::norm(m_work[i]);
+    m_spectrum[i] += a * (m_last[i] - m_spectrum[i]);
+  }
+  m_contrast_now = contrast_of(m_last, nullptr);
+
+  double best = 0;
+  m_contrast = contrast_of(m_spectrum, &best);
+  if (!m_locked && m_contrast > kLockContrast) m_locked = true;
+  else if (m_locked && m_contrast < kUnlockContrast) m_locked = false;
+  if (!m_locked) return;
+  m_offset = best;
+  const double step = m_rate / m_size;
+  // Each tone on its own, within a quarter of the bit rate of the pair.
+  auto refine = [&](double centre) {
+    double f = centre, fp = lobe(m_spectrum, centre);
+    for (double d = -m_baud / 4; d <= m_baud / 4; d += step / 2) {
+      double p = lobe(m_spectrum, centre + d);
+      if (p > fp) {
+        fp = p;
+        f = centre + d;
+      }
+    }
+    return f;
+  };
+  m_mark = refine(m_set_mark + best);
+  m_space = refine(m_set_space + best);
+}
+
+}  // namespace zt::modem

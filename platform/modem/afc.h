@@ -1,0 +1,66 @@
+#pragma once
+// Automatic frequency control: finds the two tones of an FSK signal in an
+// averaged spectrum of the baseband, within a capture range of where they
+// are set, and measures each tone.
+//
+// Every half block the last block of baseband samples (a Hann window, a
+// power spectrum) goes into an average that forgets with a time constant
+// of about half a second. The pair of tones is found where the spectrum,
+// weighted over each tone's main lobe, holds the most power for an offset
+// of both; it counts as found when that power stands clearly above what
+// noise alone would give there.
+#include <cstddef>
+#include <vector>
+
+#include "platform/modem/dsp.h"
+
+namespace zt::modem {
+
+class Afc {
+ public:
+  // The tones' offsets from the baseband's zero, the bit rate and how far
+  // either way the pair may be found.
+  Afc(double rate, double mark_hz, double space_hz, double baud, double range_hz);
+  // Takes a baseband sample. Returns true when the measurements changed.
+  bool push(cfloat z);
+
+  // Returns true while a pair of tones stands out of the noise.
+  bool locked() const { return m_locked; }
+  // Returns how far the pair is from where it was set, in Hz.
+  double offset_hz() const { return m_offset; }
+  // Returns each tone's own measured offset from the baseband's zero.
+  double mark_hz() const { return m_mark; }
+  double space_hz() const { return m_space; }
+  // Returns the power of the pair against the median of the band searched:
+  // about 1 for noise alone.
+  double contrast() const { return m_contrast; }
+  // The same for the last block alone, which answers at once.
+  double contrast_now() const { return m_contrast_now; }
+
+ private:
+  void analyse();
+  // Returns the contrast of the best pair in a spectrum, and its offset
+  // (to a fraction of a bin) in *offset when given.
+  double contrast_of(const std::vector<double>& spectrum, double* offset) const;
+  // Returns the weighted power of one tone's lobe centred at hz.
+  double lobe(const std::vector<double>& spectrum, double hz) const;
+  // Returns a spectrum at a frequency, between bins.
+  double power_at(const std::vector<double>& spectrum, double hz) const;
+
+  double m_rate;
+  double m_set_mark, m_set_space, m_baud, m_range;
+  size_t m_size;
+  std::vector<cfloat> m_block;  // the last m_size samples, a ring
+  size_t m_pos = 0, m_since = 0;
+  bool m_full = false;
+  std::vector<float> m_window;
+  std::vector<double> m_spectrum;  // averaged power, by bin (zero frequency at bin 0)
+  std::vector<double> m_last;      // the last block's
+  std::vector<cfloat> m_work;
+  int m_blocks = 0;
+
+  bool m_locked = false;
+  double m_offset = 0, m_mark, m_space, m_contrast = 0, m_contrast_now = 0;
+};
+
+}  // namespace zt::modem
