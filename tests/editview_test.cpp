@@ -3,6 +3,7 @@
 // screen.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "frame/program.h"
@@ -82,12 +83,17 @@ TEST_F(EditView, EscRestoresTheTerminalScreen) {
   EXPECT_EQ(h.row(24).substr(0, 1), "A");
 }
 
-TEST_F(EditView, DirectoryIsRefusedForNow) {
+TEST_F(EditView, DAsksForTheDirectoryPathPresetFromItsSetting) {
+  std::snprintf(p.cfg.text.directory_path, sizeof p.cfg.text.directory_path, "%s", "C:\\PIX");
   ext(scan::kF5);
-  for (char c : {'D', 'd'}) letter(c);
-  EXPECT_EQ(h.tones_at(kRefusalHz), 2);
-  expect_menu();
+  letter('d');
+  EXPECT_EQ(h.row(2), "                       ═════ DISPLAY DIRECTORY MODE ════                        ");
+  EXPECT_EQ(h.row(5), "   INPUT DIRECTORY PATH:  C:\\PIX" + std::string(48, ' '));
+  EXPECT_EQ(h.row(7), "      TO USE OTHER THAN DEFAULT PATH - JUST BACKSPACE AND ENTER NEW PATH        ");
+  EXPECT_EQ(h.row(9), "════════════════════════ PRESS <ESC> TO RETURN TO MENU ═════════════════════════");
   EXPECT_EQ(p.term.kbd_state, kKbdFull);
+  key(kEsc);
+  expect_menu();
 }
 
 TEST_F(EditView, F1ShowsTheHelpPageUntilAnyKey) {

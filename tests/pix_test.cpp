@@ -10,6 +10,7 @@
 #include <string>
 
 #include "frame/status.h"
+#include "transmit/send_pix.h"
 #include "platform/keyboard.h"
 #include "tests/baudot_text.h"
 #include "tests/harness.h"
@@ -172,6 +173,26 @@ TEST(FillStart, CountsLinesAtLineFeedsWithOverlinesAndPageBreaks) {
     }});
     h.run_to_end();
   }
+}
+
+TEST(PixDisplay, ShowsSentTextOnRow15WithItsLineEndsAndEchoesItToThePrinter) {
+  Harness h(HarnessOptions{.entry = [](Program& p) {
+    allocate_buffers(p);
+    choose_attribute_sets(p.disp);
+    p.term.printer_echo = true;
+    clear_receive_window(p);
+    p.tx.pix_column = 1;
+    for (uint8_t c : std::string("AB\r\nC\n\a") + std::string(85, 'X') + "~") pix_display(p, c);
+  }});
+  h.run_to_end();
+  auto row = [&](const std::string& text, char marker) { return text + std::string(79 - text.size(), ' ') + marker; };
+  EXPECT_EQ(h.cells(12, 1, 80), row("AB", '<'));  // CR LF
+  EXPECT_EQ(h.cells(13, 1, 80), row("C", 'J'));   // LF alone
+  EXPECT_EQ(h.cells(14, 1, 80), std::string(79, 'X') + "+");
+  EXPECT_EQ(h.cells(15, 1, 8), "XXXXXX~\x04");     // the cursor mark after the text
+  EXPECT_EQ(h.attr(15, 1), 0x0E);                  // highlight set
+  EXPECT_EQ(h.tones_at(802), 1);                   // BEL
+  EXPECT_EQ(h.file("lpt1.out"), "AB\r\nC\n" + std::string(85, 'X') + "\r" + std::string(10, '\n'));
 }
 
 class FillLines : public PixTest {

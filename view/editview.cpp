@@ -1,11 +1,12 @@
 // The Edit/View menu in the menu area (rows 2 to 9) while the receive
 // window goes on in rows 10 to 15. M edits a message port; R and T view
-// the receive buffer and the pix buffer; F1 shows the menu's help page;
-// the directory (D) is not built yet and answers as refused keys do.
+// the receive buffer and the pix buffer; D lists a directory; F1 shows
+// the menu's help page.
 #include "view/editview.h"
 
 #include "console/input.h"
 #include "console/screen.h"
+#include "files/directory.h"
 #include "frame/program.h"
 #include "frame/status.h"
 #include "frame/typing.h"
@@ -129,10 +130,8 @@ void edit_view_menu(Program& p) {
         draw_menu(p);
         break;
       case 'D': case 'd':
-        // The directory comes later.
-        refusal_tone(p);
-        wait_dos_idle(p);
-        flush_keys(p);
+        directory_path_prompt(p);
+        draw_menu(p);
         break;
       case kEsc:
         leave_menu(p);
