@@ -19,6 +19,7 @@
 #include "platform/keyboard.h"
 #include "tests/harness.h"
 #include "tests/temp_dir.h"
+#include "view/print_loop.h"
 
 namespace zt {
 namespace {
@@ -365,6 +366,82 @@ TEST(PrinterEchoTrouble, EchoToAMissingPrinterCommandSaysWhy) {
   EXPECT_FALSE(h.program().term.printer_echo);
   EXPECT_EQ(h.row(17), padded(" LPT1 NOT READY: |zt-no-such-spooler: command not found"));
   EXPECT_GE(h.tones_at(704), 1);
+}
+
+}  // namespace
+}  // namespace zt
+
+namespace zt {
+namespace {
+
+// Where a fill of pix lines starts and ends in a text.
+TEST(FillRange, PixLinesFirstToLast) {
+  struct Case {
+    const char* name;
+    std::string text;
+    uint32_t first, last;
+    bool tilde;
+    const char* fill;  // null: no fill
+  } cases[] = {
+      {"no LF at all", "ONE LINE ONLY", 1, 1, false, nullptr},
+      {"1 to 1: the first line with its end", "FIRST\r\nSECOND\r\n", 1, 1, false, "FIRST\r\n"},
+      {"2 to 3", "A\r\nB\r\nC\r\nD\r\n", 2, 3, false, "B\r\nC\r\n"},
+      {"0 is line 1", "A\r\nB\r\n", 0, 1, false, "A\r\n"},
+      {"a blank first line does not count", "\r\nFIRST\r\nSECOND\r\n", 1, 1, false, "FIRST\r\n"},
+      {"overlines belong to their line", "A\rA_\r\nB\r\n", 1, 1, false, "A\rA_\r\n"},
+      {"last line beyond the end", "A\r\nB\r\nC", 2, 9, false, "B\r\nC"},
+      {"start beyond the end", "A\r\nB\r\n", 5, 6, false, nullptr},
+      {"start after last", "A\r\nB\r\nC\r\n", 3, 2, false, nullptr},
+      {"tilde off: an ordinary character", "A\r\n~B\r\nC\r\n", 2, 2, false, "~B\r\n"},
+      // Line 2 begins with "~": the text after it is line 12.
+      {"tilde on: ten lines", "A\r\n~B\r\nC\r\nD\r\n", 12, 13, true, "B\r\nC\r\n"},
+  };
+  for (const Case& c : cases) {
+    TextRange r{reinterpret_cast<const uint8_t*>(c.text.data()), 0, static_cast<uint32_t>(c.text.size()), 0};
+    uint32_t from = 0, to = 0;
+    bool found = fill_range(r, c.first, c.last, c.tilde, &from, &to);
+    ASSERT_EQ(found, c.fill != nullptr) << c.name;
+    if (found) {
+      EXPECT_EQ(c.text.substr(from, to - from), c.fill) << c.name;
+    }
+  }
+}
+
+TEST(PrintMode, FillPrintsTheChosenLinesInTheirFrame) {
+  Station h;
+  set_pix(h, "FIRST\r\nSECOND\r\nTHIRD\r\n");
+  ext(h, scan::kF9);
+  keys(h, "TB");
+  EXPECT_EQ(h.row(5), at(20, "ENTER START LINE OF 'FILL' TO PRINT:"));
+  EXPECT_EQ(h.row(9), "════════════════════════════════════════════════════════════════════════════════");
+  keys(h, "2\r");
+  EXPECT_EQ(h.row(7), at(20, " ENTER LAST LINE OF 'FILL' TO PRINT:"));
+  keys(h, "3\r");
+  EXPECT_EQ(h.file("lpt1.out"), "\r\n\n\n\r\r" "SECOND\r\nTHIRD\r\n" + kFrame + "\r\n\n\n\r \r");
+  EXPECT_EQ(h.row(3), at(17, "PRINT TRANSMIT BUFFER ---------------------- T"));
+}
+
+TEST(PrintMode, FillRefusals) {
+  const std::string key_line = at(20, "       PRESS ANY KEY TO CONTINUE");
+  struct Case {
+    std::string text, keys, notice;
+    int col;
+  } cases[] = {
+      {"A\r\nB\r\n", "\x1b", "FILL PRINT MODE CANCELLED -- EMPTY INPUT STRING RETURNED", 12},
+      {"A\r\nB\r\n", "1\r\r", "FILL PRINT MODE CANCELLED -- EMPTY INPUT STRING RETURNED", 12},
+      {"NO LINE END", "1\r1\r", "FILL PRINT MODE CANCELLED -- MAY BE CAUSED BY START LINE > BUFFER", 7},
+  };
+  for (const Case& c : cases) {
+    Station h;
+    set_pix(h, c.text);
+    ext(h, scan::kF9);
+    keys(h, "TB" + c.keys);
+    EXPECT_EQ(h.row(5), at(c.col, c.notice)) << c.keys;
+    EXPECT_EQ(h.row(7), key_line) << c.keys;
+    keys(h, "x");
+    EXPECT_EQ(h.row(3), at(17, "PRINT TRANSMIT BUFFER ---------------------- T"));
+    EXPECT_EQ(h.file("lpt1.out"), "");
+  }
 }
 
 }  // namespace

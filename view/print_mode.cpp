@@ -5,6 +5,7 @@
 // the printer notices. Each print is one print job.
 #include "view/print_mode.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "console/screen.h"
@@ -14,6 +15,7 @@
 #include "link/serial.h"
 #include "link/timers.h"
 #include "platform/keyboard.h"
+#include "transmit/pix.h"
 #include "view/menu_area.h"
 #include "view/print_loop.h"
 
@@ -29,6 +31,7 @@ const char* const kDoubleLine = "═══════════════�
 const char* const kInfoTitle = "                       INFORMATION FOR USING PRINTING MODE                      ";
 const char* const kInfoFooter = " ════════════════ PRESS ANY KEY TO RETURN TO PRINTING MODE MENU ═══════════════ ";
 const char* const kAbortLine = "=== ABORT PRINTING - PRESS  <ESC> ===";
+const char* const kFillKey = "       PRESS ANY KEY TO CONTINUE          ";
 
 enum class Source { kPix, kReceive, kBlock };
 
@@ -110,6 +113,57 @@ void print_whole(Program& p, const TextRange& r) {
   if (!printer_ready(p)) menu_notice(p, " PRINTER OFF LINE -- OR IN SOME ERROR CONDITION ");
 }
 
+// A fill's cancel notice: the text at row 5, the key line at row 7.
+void fill_cancelled(Program& p, int col, const char* text) {
+  write_text(p, 5, col, p.disp.frame, text);
+  write_text(p, 7, 20, p.disp.frame, kFillKey);
+  error_tone(p);
+  menu_key(p);
+}
+
+// Reads one fill line number at row, from column 58. Returns false after
+// the cancel notice (Esc or an empty field).
+bool fill_line(Program& p, int row, const char* label, uint32_t* line) {
+  write_text(p, row, 20, p.disp.frame, label);
+  char digits[9] = {};
+  p.pix.field_column = 58;
+  if (fill_line_field(p, row, digits) == 27) {
+    fill_cancelled(p, 12, "FILL PRINT MODE CANCELLED -- EMPTY INPUT STRING RETURNED");
+    return false;
+  }
+  *line = static_cast<uint32_t>(std::atoi(digits));
+  return true;
+}
+
+// Asks for the fill's lines and finds them in the range. Returns false
+// after a notice.
+bool ask_fill(Program& p, const TextRange& r, TextRange* fill) {
+  clear_upper_area(p);
+  write_text(p, 9, 1, p.disp.heading, cp(kDoubleLine));
+  uint32_t first = 0, last = 0, from = 0, to = 0;
+  if (!fill_line(p, 5, "ENTER START LINE OF 'FILL' TO PRINT:  ", &first)) return false;
+  if (!fill_line(p, 7, " ENTER LAST LINE OF 'FILL' TO PRINT:  ", &last)) return false;
+  if (!fill_range(r, first, last, p.print.tilde, &from, &to)) {
+    fill_cancelled(p, 7, "FILL PRINT MODE CANCELLED -- MAY BE CAUSED BY START LINE > BUFFER");
+    return false;
+  }
+  *fill = r.part(from, to);
+  return true;
+}
+
+void print_fill(Program& p, const TextRange& r) {
+  TextRange fill;
+  if (!ask_fill(p, r, &fill)) return;
+  printing_page(p, "*** PRINTING PARTIAL BUFFER ***");
+  auto frame = [&p](const char* text) {
+    if (!printer_ready(p)) return;
+    for (; *text; ++text) print_char(p, static_cast<uint8_t>(*text));
+  };
+  frame("\r\n\n\n\r\r");
+  print_range(p, fill);
+  frame("\r\n\n\n\r \r");
+}
+
 void show_linefeed(Program& p, int col) {
   write_text(p, 3, col, p.disp.frame, p.print.auto_linefeed ? "ON " : "OFF");
 }
@@ -147,9 +201,9 @@ void sub_menu(Program& p, const TextRange& r) {
         return;
       case 'B':
       case 'b':
-        // The fill print comes with the fill line-number field.
-        refusal_tone(p);
-        break;
+        print_fill(p, r);
+        printer_job_end(p);
+        return;
       default:
         break;
     }
