@@ -3,6 +3,7 @@
 #include "frame/terminal.h"
 
 #include "config/configure.h"
+#include "editor/load_menu.h"
 #include "files/autosave.h"
 #include "files/file_prompt.h"
 #include "files/save.h"
@@ -158,7 +159,10 @@ void extended_key(Program& p, uint8_t code) {
     case kAltF1: redraw_key(p); return;
     case kF2: character_key(p, kCtrlR); return;
     case kShiftF1 + 1: character_key(p, kCtrlT); return;      // Shift-F2
-    case kF3: not_yet(p, not_busy(p)); return;                 // load the pix buffer
+    case kF3:                                                  // load the pix buffer
+      if (not_busy(p)) load_menu(p);
+      else refuse(p);
+      return;
     case kShiftF1 + 2:                                         // Shift-F3: send the pix buffer
       if (type_only(p) && has_pix(p)) send_pix(p);
       else refuse(p);

@@ -1,0 +1,186 @@
+// The load menu in the menu area: its page and information page, the load
+// from disk with the filespec field and the existence test, the loads from
+// the receive buffer and the chosen block, and the loaded notice.
+#include "editor/load_menu.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "console/input.h"
+#include "console/screen.h"
+#include "files/file_prompt.h"
+#include "frame/program.h"
+#include "frame/status.h"
+#include "link/timers.h"
+#include "platform/keyboard.h"
+#include "transmit/pix.h"
+#include "view/menu_area.h"
+#include "view/text_range.h"
+
+namespace zt {
+
+namespace {
+
+constexpr uint8_t kEsc = 27;
+constexpr int kFieldColumn = 27, kFieldRow = 5, kFieldLimit = 52;
+
+const char* const kPressKey = "══════════════════════════════════ PRESS KEY ═══════════════════════════════════";
+
+void draw_menu(Program& p) {
+  menu_page(p, "                   ════  LOAD PIX TRANSMIT BUFFER MODE  ════                    ", kPressKey);
+  const AttrSet& f = p.disp.frame;
+  write_text(p, 3, 17, f, "LOAD X-BUFFER FROM DISK -------------------- D");
+  write_text(p, 4, 17, f, "LOAD X-BUFFER WITH RECEIVE BUFFER ---------  R");
+  write_text(p, 5, 17, f, "LOAD X-BUFFER WITH RECV 'SELECTED' BLOCK --- B");
+  write_text(p, 6, 17, f, "HELP/INFORMATION -------------------------- F1");
+  write_text(p, 8, 17, f, "ABORT BUFFER LOADING SUB ----------------- <ESC>");
+  fill_cells(p, 25, 1, 80, 0, 7, 0, 0, ' ');
+  high_tone(p);
+}
+
+void info_page(Program& p) {
+  menu_page(p, "                    INFORMATION FOR LOADING PIX XMIT BUFFER                     ",
+            " ═══════════════ PRESS ANY KEY TO RETURN TO XMIT BUFF LOAD MENU ═══════════════ ");
+  const AttrSet& f = p.disp.frame;
+  write_text(p, 4, 1, f, "WHEN LOADING FROM DISK:  YOU CAN -ONLY- ENTER DISK FILENAMES THAT ALREADY EXIST ");
+  write_text(p, 5, 1, f, "LOADING THE RECEIVE BUFFER: WILL TRANSFER THE CURRENT CONTENTS OF THE RECV BUFF ");
+  write_text(p, 6, 1, f, "LOADING 'SELECTED BLOCK': YOU MUST FIRST USE RECEIVE BLOCK MODE TO 'SELECT' AREA");
+  write_text(p, 8, 1, f, " YOU WILL NOT LOSE ANY RECEIVE CHARACTERS WHILE YOU ARE EDITING TRANSMIT BUFFER ");
+  menu_key(p);
+}
+
+void loaded_notice(Program& p) {
+  clear_upper_area(p);
+  write_text(p, 4, 16, p.disp.frame, "TRANSMIT (PIX) BUFFER LOADED WITH SELECTED DATA");
+  write_text(p, 6, 16, p.disp.frame, "           PRESS ANY KEY TO CONTINUE           ");
+  high_tone(p);
+  menu_key(p);
+}
+
+// The existence test's notice on row 6.
+void row6_notice(Program& p, int col, const char* text) {
+  write_text(p, 6, col, 7, 0, 1, 0, text);
+  error_tone(p);
+  menu_key(p);
+}
+
+// Sets the pix directory and pix path from the specification typed and
+// the name DOS reported for its match.
+void set_pix_file(Program& p, const std::string& spec, const std::string& name) {
+  size_t cut = spec.find_last_of("\\/:");
+  std::string dir = cut == std::string::npos ? std::string() : spec.substr(0, cut + 1);
+  while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+  std::snprintf(p.pix_file.dir, sizeof p.pix_file.dir, "%s", dir.c_str());
+  std::snprintf(p.pix_file.path, sizeof p.pix_file.path, "%s", with_file_name(spec, name).c_str());
+}
+
+void from_disk(Program& p) {
+  clear_upper_area(p);
+  char field[kPixPathLength + 1] = {};
+  const char* preset = p.cfg.text.pix_load_path;
+  if (static_cast<signed char>(preset[0]) > 32) std::snprintf(field, sizeof field, "%.*s", kFieldLimit, preset);
+  menu_page(p, "                   ═════ LOAD PIX XMIT BUFFER FROM DISK ═════                   ",
+            "═════════════════════════ PRESS <ESC> TO RETURN TO MENU ════════════════════════");
+  const AttrSet& f = p.disp.frame;
+  write_text(p, 3, 1, f, "        YOUR INPUT MUST BE THE COMPLETE FILESPEC (DRIVE:\\PATH\\FILENAME)       ");
+  char line[96];
+  std::snprintf(line, sizeof line, "INPUT COMPLETE FILESPEC: %s", field);
+  write_text(p, kFieldRow, 2, f, line);
+  write_text(p, 7, 7, f, "TO USE OTHER THAN DEFAULT PATH - JUST BACKSPACE AND ENTER NEW PATH");
+  if (line_input(p, field, kFieldColumn, kFieldRow, kFieldLimit) == 27) return;
+
+  FindData found;
+  if (existence_test(p, field, false, &found) != Existence::kFound) return;
+  set_pix_file(p, field, found.short_name);
+
+  // The pix-file load reports its own trouble on row 17 and leaves the
+  // pix buffer as it was; it names the pix buffer only when it loaded.
+  save_row(p, 4, 17);
+  std::snprintf(p.files.load_field, sizeof p.files.load_field, "%.*s", kFileField - 1, p.pix_file.path);
+  p.files.found = found;
+  char before[sizeof p.pix.name];
+  std::memcpy(before, p.pix.name, sizeof before);
+  p.pix.name[0] = 0;
+  pix_file_load(p);
+  if (!p.pix.name[0]) {
+    // Departure: a failed load keeps the earlier name and shows no loaded
+    // notice (its own notice has said what went wrong).
+    std::memcpy(p.pix.name, before, sizeof before);
+    return;
+  }
+  loaded_notice(p);
+}
+
+// A received text into the pix buffer under a name of its own.
+void load_text(Program& p, const TextRange& r, const char* name) {
+  r.copy_to(p.buf.pix.get());
+  p.buf.pix_length = static_cast<uint16_t>(r.length);
+  p.pix_file = PixFileState{};  // no file on disk behind it
+  pix_loaded(p, name);
+  loaded_notice(p);
+}
+
+void from_receive_buffer(Program& p) {
+  if (p.buf.recv.received <= 1) {
+    menu_notice(p, " RECEIVE BUFFER EMPTY ------ FUNCTION UNUSABLE ");
+    return;
+  }
+  load_text(p, recv_text(p), "RX-BUFFER");
+}
+
+void from_block(Program& p) {
+  TextRange r;
+  switch (recv_block(p, &r)) {
+    case BlockCheck::kReceive: load_text(p, r, "RX-BLOCK.BUF"); return;
+    case BlockCheck::kNotMarked: menu_notice(p, " BLOCK HAS NOT BEEN MARKED - FUNCTION UNUSABLE "); return;
+    case BlockCheck::kOtherBuffer: menu_notice(p, " BLOCK PRINTING WORKS -ONLY- WITH RECEIVE BUFF "); return;
+  }
+}
+
+}  // namespace
+
+Existence existence_test(Program& p, const char* spec, bool not_found_answer, FindData* found) {
+  p.link.critical_error = 0;
+  bool any = p.pf.dos.find_first(spec, 0, found);
+  bool critical = p.link.critical_error != 0;
+  p.link.critical_error = 0;
+  if (any && !critical) return Existence::kFound;
+  if (any) row6_notice(p, 9, " ERROR #2 TRYING TO ACCESS DISK --- PRESS ANY KEY TO CONTINUE ");
+  else if (critical) row6_notice(p, 9, " ERROR #1 TRYING TO ACCESS DISK --- PRESS ANY KEY TO CONTINUE ");
+  else if (not_found_answer) return Existence::kNotFound;
+  else row6_notice(p, 8, " FILE DOES NOT EXIST AT THIS PATH -:- PRESS ANY KEY TO CONTINUE ");
+  return Existence::kFailed;
+}
+
+void load_menu(Program& p) {
+  TermState& t = p.term;
+  int saved_kbd = t.kbd_state;
+  t.kbd_state = kKbdFull;
+  p.rx.top_row = kMenuWindowTop;
+  for (bool done = false; !done;) {
+    draw_menu(p);
+    for (bool redraw = false; !redraw;) {
+      KeyPress k = menu_key(p);
+      if (k.is_ext(scan::kF1)) {
+        info_page(p);
+        redraw = true;
+        continue;
+      }
+      if (k.extended) continue;
+      switch (k.ch) {
+        case 'D': case 'd': from_disk(p); break;
+        case 'R': case 'r': from_receive_buffer(p); break;
+        case 'B': case 'b': from_block(p); break;
+        case kEsc: break;
+        default: continue;
+      }
+      redraw = done = true;
+    }
+  }
+  t.kbd_state = saved_kbd;
+  leave_menu_area(p, saved_kbd);
+  p.buf.entry.text->cursor_row = 24;
+}
+
+}  // namespace zt
