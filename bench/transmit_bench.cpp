@@ -19,17 +19,6 @@ namespace {
 using zt::Harness;
 using zt::SimSerial;
 
-// Lets the program run until the line has been quiet for nine seconds.
-void drain(Harness& h) {
-  size_t seen = h.serial().sent().size();
-  for (int quiet = 0, waited = 0; quiet < 9 && waited < 900; ++waited) {
-    h.run_seconds(1);
-    size_t now = h.serial().sent().size();
-    quiet = now == seen ? quiet + 1 : 0;
-    seen = now;
-  }
-}
-
 // Returns 300 characters of plain text in words, ending with the station's
 // call sign so that the end mark is accepted.
 std::string message() {
@@ -53,7 +42,7 @@ void BM_TypeModeTransmitRate(benchmark::State& state) {
     h.ctrl('e');
     size_t opening = h.serial().sent().size();
     h.ctrl('t');
-    drain(h);
+    h.run_until_line_quiet();
     std::vector<SimSerial::Sent> sent = h.serial().sent();
     // Skip the opening newline (4 codes) and the closing one (4 codes).
     if (sent.size() < opening + 8 + text.size()) {

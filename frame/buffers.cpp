@@ -30,6 +30,14 @@ void point(TypeText& t, uint8_t* text, int capacity, int chars, int lines, int e
   t.cursor_row = 24;
 }
 
+// A chosen block whose first character is about to be overwritten would
+// address other text from now on: it is forgotten. (The write position
+// reaches a block only through its first character: a block is chosen on
+// text, which lies behind the write position.)
+void forget_block_at(Program& p, int ring, uint16_t pos) {
+  if (p.tx.block.buffer == ring && p.tx.block.start == pos) p.tx.block = BlockChoice{};
+}
+
 }  // namespace
 
 int allocate_buffers(Program& p) {
@@ -58,6 +66,7 @@ void init_type_texts(Buffers& b) {
 void store_received(Program& p, uint8_t ch) {
   Buffers& b = p.buf;
   RecvBuffer& r = b.recv;
+  forget_block_at(p, 2, r.write_pos);
   r.data[r.write_pos] = ch;
   b.autosave_block[b.autosave_index] = ch;
 
@@ -84,8 +93,9 @@ void clear_recv_buffer(Buffers& b) {
   b.recv.received = 0;
 }
 
-void store_sent(Buffers& b, uint8_t ch) {
-  XmitSentRing& s = b.sent;
+void store_sent(Program& p, uint8_t ch) {
+  XmitSentRing& s = p.buf.sent;
+  forget_block_at(p, 1, s.write_pos);
   s.data[s.write_pos] = ch;
   if (++s.write_pos > kXmitSentLast) s.write_pos = 0;
   if (s.write_pos == s.oldest_pos && ++s.oldest_pos > kXmitSentLast) s.oldest_pos = 0;

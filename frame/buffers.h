@@ -123,13 +123,15 @@ int allocate_buffers(Program& p);
 void init_type_texts(Buffers& b);
 
 // Stores a received character in the receive buffer and the auto-save
-// block, then advances both.
+// block, then advances both. A chosen block in the receive buffer whose
+// first character it overwrites is forgotten.
 void store_received(Program& p, uint8_t ch);
 
 // Clears the receive buffer's positions, wrapped flag and count.
 void clear_recv_buffer(Buffers& b);
 
-// Stores a transmitted character in the XMIT_SENT_PTR ring.
-void store_sent(Buffers& b, uint8_t ch);
+// Stores a transmitted character in the XMIT_SENT_PTR ring (forgetting a
+// chosen block there as store_received does).
+void store_sent(Program& p, uint8_t ch);
 
 }  // namespace zt

@@ -172,6 +172,12 @@ void restore_upper_screen(Program& p, int saved_kbd_state) {
                                                          : variant_for_tx_state(p.term.tx_state));
 }
 
+void restore_receive_screen(Program& p, int saved_kbd_state) {
+  restore_upper_screen(p, saved_kbd_state);
+  if (p.buf.recv.wrapped) clear_receive_window(p);
+  else redraw_receive_window(p);
+}
+
 void clear_receive_window(Program& p) { clear_rows(p, 2, 15, p.disp.receive); }
 void clear_type_window(Program& p) { clear_rows(p, 19, 24, p.disp.type); }
 void clear_help_area(Program& p) { clear_rows(p, 3, 14, p.disp.frame); }

@@ -60,6 +60,10 @@ void show_mode_name(Program& p);
 // the title line with the pix fields and the date, and the receive status
 // line for the keyboard state saved before the mode.
 void restore_upper_screen(Program& p, int saved_kbd_state);
+// After a mode that covered the receive window: restore_upper_screen, then
+// the receive window drawn again from the receive buffer, or only cleared
+// once the buffer has wrapped.
+void restore_receive_screen(Program& p, int saved_kbd_state);
 
 // Window clears with the attribute byte of their set.
 void clear_receive_window(Program& p);   // rows 2-15, receive set

@@ -20,6 +20,7 @@
 #include "platform/keyboard.h"
 #include "transmit/pix.h"
 #include "transmit/typemode.h"
+#include "view/block.h"
 #include "view/print_mode.h"
 
 namespace zt {
@@ -183,7 +184,10 @@ void extended_key(Program& p, uint8_t code) {
     case kCtrlF1 + 5: delete_key(p); return;                   // Ctrl-F6: delete a file
     case kF7: fill_lines_key(p); return;                       // the fill's lines
     case kShiftF1 + 6: send_fill_key(p); return;               // Shift-F7: send the fill
-    case kF8: not_yet(p, not_busy(p)); return;                 // block mode
+    case kF8:                                                  // block mode
+      if (not_busy(p)) block_mode(p);
+      else refuse(p);
+      return;
     case kShiftF1 + 7:                                         // Shift-F8: send the marked block
       if (t.kbd_state == kKbdType && !sending_pix(p) && p.tx.block.buffer != 0 && p.buf.type.count == 0)
         send_marked_block(p, p.tx.block.buffer);

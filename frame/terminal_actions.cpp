@@ -17,6 +17,7 @@
 #include "server/server.h"
 #include "platform/keyboard.h"
 #include "transmit/typemode.h"
+#include "view/block.h"
 #include "view/editview.h"
 
 namespace zt {
@@ -197,7 +198,7 @@ void clear_buffers_menu(Program& p) {
         clear_receive_window(p);
         draw_function_key_line(p);
         clear_recv_buffer(p.buf);
-        p.tx.block = BlockChoice{};  // the block marks: none chosen
+        clear_block(p);
         p.codes.rx_figures = false;
         p.term.return_request = false;
         p.rx.column = 1;

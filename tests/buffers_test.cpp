@@ -44,10 +44,10 @@ TEST(XmitSentRing, The1122ndCharacterOverwritesTheFirst) {
   Harness h(HarnessOptions{.entry = [](Program& p) {
     allocate_buffers(p);
     XmitSentRing& s = p.buf.sent;
-    for (int i = 0; i < 1121; ++i) store_sent(p.buf, 'a');
+    for (int i = 0; i < 1121; ++i) store_sent(p, 'a');
     EXPECT_EQ(s.write_pos, 0);
     EXPECT_EQ(s.oldest_pos, 1);
-    store_sent(p.buf, 'z');
+    store_sent(p, 'z');
     EXPECT_EQ(s.data[0], 'z');
     EXPECT_EQ(s.oldest_pos, 2);
   }});

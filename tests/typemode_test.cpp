@@ -57,15 +57,7 @@ class TypeModeTest : public ::testing::Test {
   }
   // Lets the program send until the line has been quiet for nine seconds
   // (longer than a Morse identification with its waits).
-  void drain() {
-    size_t seen = h.serial().sent().size();
-    for (int quiet = 0, waited = 0; quiet < 9 && waited < 600; ++waited) {
-      h.run_seconds(1);
-      size_t now = h.serial().sent().size();
-      quiet = now == seen ? quiet + 1 : 0;
-      seen = now;
-    }
-  }
+  void drain() { h.run_until_line_quiet(9, 600); }
   // Returns whether RTS (the transmitter) is keyed now.
   bool keyed() { return h.serial().modem_changes().empty() ? false : (h.serial().modem_changes().back().mcr & kMcrRts); }
 

@@ -65,7 +65,7 @@ void emit_char(Program& p, uint8_t ch) {
   uint8_t glyph = ch == '\r' ? kTickerCr : ch == '\n' ? kTickerLf : ch;
   ticker_show(p, glyph);
   transmit_char(p, ch);
-  store_sent(p.buf, ch);
+  store_sent(p, ch);
   count_sent(p, ch);
   echo_sent(p, ch);
 }

@@ -56,7 +56,7 @@ bool send_message_port(Program& p, uint8_t mark) {
       ticker_show(p, kTickerCr);
       identify_if_due(p);
       transmit_char(p, ch);
-      store_sent(p.buf, ch);
+      store_sent(p, ch);
       count_sent(p, ch);
       echo_sent(p, ch);
       p.tx.column = 1;

@@ -14,7 +14,7 @@
 #include "link/timers.h"
 #include "platform/keyboard.h"
 #include "transmit/msgports.h"
-#include "view/notices.h"
+#include "view/menu_area.h"
 #include "view/viewer.h"
 
 namespace zt {
@@ -22,44 +22,31 @@ namespace zt {
 namespace {
 
 constexpr uint8_t kEsc = 27;
-constexpr int kMenuTop = 10;     // receive window top while the menu shows
-constexpr int kNormalTop = 2;
 
 // Rows 2 and 9, which the rollover notice shows too.
-void draw_heading(Program& p) {
-  write_text(p, 2, 1, p.disp.heading, cp("                       ════  SELECT EDIT/VIEW MODE  ════                        "));
-  write_text(p, 9, 1, p.disp.heading, cp("══════════════════════════════════ PRESS KEY ═══════════════════════════════════"));
-}
+const char* const kTitle = "                       ════  SELECT EDIT/VIEW MODE  ════                        ";
+const char* const kFooter = "══════════════════════════════════ PRESS KEY ═══════════════════════════════════";
 
 void draw_menu(Program& p) {
-  clear_upper_area(p);
-  draw_heading(p);
-  const AttrSet& f = p.disp.frame;
-  write_text(p, 3, 17, f, "EDIT MESSAGE PORTS ------------------------- M");
-  write_text(p, 4, 17, f, "VIEW RECEIVE/TRANSMIT BUFFERS ------------- R/T");
-  write_text(p, 5, 17, f, "DISPLAY DRIVE DIRECTORY -------------------- D");
-  write_text(p, 6, 17, f, "HELP/INFORMATION -------------------------- F1");
-  write_text(p, 8, 17, f, "ABORT EDIT/VIEW MODE --------------------- <ESC>");
-  fill_cells(p, 25, 1, 80, 0, 7, 0, 0, ' ');
-  high_tone(p);
-  p.rx.top_row = kMenuTop;
+  open_menu_page(p, kTitle, kFooter,
+                 {{3, 17, "EDIT MESSAGE PORTS ------------------------- M"},
+                  {4, 17, "VIEW RECEIVE/TRANSMIT BUFFERS ------------- R/T"},
+                  {5, 17, "DISPLAY DRIVE DIRECTORY -------------------- D"},
+                  {6, 17, "HELP/INFORMATION -------------------------- F1"},
+                  {8, 17, "ABORT EDIT/VIEW MODE --------------------- <ESC>"}});
 }
 
 void help_page(Program& p) {
-  clear_upper_area(p);
-  write_text(p, 2, 1, p.disp.heading, "                    KEY INFORMATION FOR USING EDIT/VIEW MODE                    ");
-  write_text(p, 9, 1, p.disp.heading, "=============== PRESS ANY KEY TO RETURN TO EDIT/VIEW BUFFER MENU ===============");
-  const AttrSet& f = p.disp.frame;
-  write_text(p, 4, 1, f, "EDIT MSG PORTS: ENTERING ANOTHER MSG PORT IS NOT ALLOWED. <ESC> SAME AS 'N' INPT");
-  write_text(p, 5, 1, f, "VIEW RX/TX BUFF: ^Q/Z START/END SCRN, ^W/X PREV/NEXT SCRN. <ESC> EXIT TO RX MODE");
-  write_text(p, 6, 1, f, "  YOU CAN ALSO USE HOME/END AND PAGEUP/PAGEDN IN PLACE OF KEYS MENTIONED ABOVE  ");
-  write_text(p, 7, 1, f, "DISPLAY DRIVE DIRECTORY: SHOWS DEFAULT - YOU CAN BACKUP AND ENTER ANY DRIVE/PATH");
-  set_cursor(p, 26, 82);
-  key_wait(p);
+  show_help_page(p, "                    KEY INFORMATION FOR USING EDIT/VIEW MODE                    ",
+                 "=============== PRESS ANY KEY TO RETURN TO EDIT/VIEW BUFFER MENU ===============",
+                 {{4, 1, "EDIT MSG PORTS: ENTERING ANOTHER MSG PORT IS NOT ALLOWED. <ESC> SAME AS 'N' INPT"},
+                  {5, 1, "VIEW RX/TX BUFF: ^Q/Z START/END SCRN, ^W/X PREV/NEXT SCRN. <ESC> EXIT TO RX MODE"},
+                  {6, 1, "  YOU CAN ALSO USE HOME/END AND PAGEUP/PAGEDN IN PLACE OF KEYS MENTIONED ABOVE  "},
+                  {7, 1, "DISPLAY DRIVE DIRECTORY: SHOWS DEFAULT - YOU CAN BACKUP AND ENTER ANY DRIVE/PATH"}});
 }
 
 void rollover(Program& p) {
-  draw_heading(p);
+  menu_heading(p, kTitle, kFooter);
   rollover_notice(p);
 }
 
@@ -67,19 +54,11 @@ void rollover(Program& p) {
 // transmission runs, receive otherwise.
 int kbd_state_before(const Program& p) { return p.term.tx_state == kTxReceive ? kKbdReceive : kKbdType; }
 
-// After a viewer: the upper screen and the receive window from the buffer,
-// or a cleared window once the buffer has wrapped.
-void after_viewer(Program& p) {
-  restore_upper_screen(p, kbd_state_before(p));
-  if (p.buf.recv.wrapped) clear_receive_window(p);
-  else redraw_receive_window(p);
-}
-
 void view_receive_buffer(Program& p) {
   if (p.buf.recv.wrapped) return rollover(p);
   if (p.buf.recv.received < 2) return recv_empty_notice(p);
   buffer_viewer(p, ViewMode::kReceive);
-  after_viewer(p);
+  restore_receive_screen(p, kbd_state_before(p));
   // Departure: a wrap ends the viewer without setting the receive
   // window's top row to 2; it keeps the menu's row 10 while the rollover
   // notice waits, so that text received meanwhile scrolls below the notice
@@ -90,16 +69,7 @@ void view_receive_buffer(Program& p) {
 void view_pix_buffer(Program& p) {
   if (!p.pix.name[0]) return xmit_empty_notice(p);
   buffer_viewer(p, ViewMode::kPix);
-  after_viewer(p);
-}
-
-void leave_menu(Program& p) {
-  clear_top_block(p, true);
-  draw_function_key_line(p);
-  p.rx.top_row = kNormalTop;
-  restore_upper_screen(p, kbd_state_before(p));
-  if (!p.buf.recv.wrapped) redraw_receive_window(p);
-  put_entry_cursor(p);
+  restore_receive_screen(p, kbd_state_before(p));
 }
 
 }  // namespace
@@ -109,7 +79,7 @@ void edit_view_menu(Program& p) {
   p.term.kbd_state = kKbdFull;
   draw_menu(p);
   for (;;) {
-    KeyPress k = key_wait_at(p, 26, 82);
+    KeyPress k = menu_key(p);
     if (k.is_ext(scan::kF1)) {
       help_page(p);
       draw_menu(p);
@@ -134,7 +104,7 @@ void edit_view_menu(Program& p) {
         draw_menu(p);
         break;
       case kEsc:
-        leave_menu(p);
+        leave_menu_area(p, kbd_state_before(p));
         p.term.kbd_state = saved_kbd;
         return;
       default:

@@ -10,22 +10,52 @@
 namespace zt {
 
 namespace {
-const char* const kPressAnyKey = "           PRESS ANY KEY TO CONTINUE           ";
+
+void write_lines(Program& p, std::initializer_list<MenuLine> lines) {
+  for (const MenuLine& l : lines) write_text(p, l.row, l.col, p.disp.frame, cp(l.text));
+}
+
 }  // namespace
 
-void menu_page(Program& p, const char* title, const char* footer) {
-  clear_upper_area(p);
+void menu_heading(Program& p, const char* title, const char* footer) {
   write_text(p, 2, 1, p.disp.heading, cp(title));
   write_text(p, 9, 1, p.disp.heading, cp(footer));
 }
 
-void menu_notice(Program& p, const char* text) {
+void menu_page(Program& p, const char* title, const char* footer, std::initializer_list<MenuLine> lines) {
   clear_upper_area(p);
-  write_text(p, 4, 16, p.disp.frame, cp(text));
-  write_text(p, 6, 16, p.disp.frame, kPressAnyKey);
+  menu_heading(p, title, footer);
+  write_lines(p, lines);
+}
+
+void open_menu_page(Program& p, const char* title, const char* footer, std::initializer_list<MenuLine> lines) {
+  menu_page(p, title, footer, lines);
+  fill_cells(p, 25, 1, 80, 0, 7, 0, 0, ' ');
+  high_tone(p);
+  p.rx.top_row = kMenuWindowTop;
+}
+
+void show_help_page(Program& p, const char* title, const char* footer, std::initializer_list<MenuLine> lines) {
+  menu_page(p, title, footer, lines);
+  menu_key(p);
+}
+
+void menu_notice(Program& p, std::initializer_list<MenuLine> lines) {
+  clear_upper_area(p);
+  write_lines(p, lines);
   error_tone(p);
   menu_key(p);
 }
+
+void menu_notice(Program& p, const char* text) { menu_notice(p, {{4, 16, text}, {6, 16, kPressAnyKeyText}}); }
+
+void rollover_notice(Program& p) {
+  menu_notice(p, {{4, 16, kRolloverText}, {5, 11, kRolloverCountText}, {6, 16, kPressAnyKeyText}});
+}
+
+void recv_empty_notice(Program& p) { menu_notice(p, {{4, 18, kRecvEmptyText}, {5, 18, kPressAnyKeyText}}); }
+
+void xmit_empty_notice(Program& p) { menu_notice(p, {{4, 18, kXmitEmptyText}, {5, 18, kPressAnyKeyText}}); }
 
 KeyPress menu_key(Program& p) { return key_wait_at(p, 26, 82); }
 
