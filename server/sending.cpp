@@ -24,6 +24,7 @@ namespace {
 constexpr uint8_t kCtrlR = 0x12;
 constexpr int kStatusRow = 23;
 constexpr int kStatusWidth = 30;
+constexpr uint32_t kTicksPerDay = 0x1800B0;  // the BIOS count at midnight
 
 bool sending_pix(const Program& p) { return p.term.tx_state == kTxPix || p.term.tx_state == kTxFill; }
 
@@ -154,12 +155,18 @@ uint8_t server_poll(Program& p) {
   return take_received(p);
 }
 
-TickTimeout::TickTimeout(Program& p, int ticks) : m_p(p), m_ticks(ticks) { m_start = read(); }
+TickTimeout::TickTimeout(Program& p, int ticks) : m_p(p), m_ticks(ticks) {
+  m_start = read();
+  m_midnight = false;  // a midnight before the start does not count
+}
 
+// Departure: a time-out that midnight passes goes on counting across it
+// (the tick count starts again at 0) instead of ending there, so that a
+// caller calling up just before midnight is not refused for it.
 bool TickTimeout::expired() {
   uint32_t now = read();
-  if (m_midnight || now < m_start) return true;
-  return now - m_start > static_cast<uint32_t>(m_ticks);
+  uint32_t elapsed = m_midnight || now < m_start ? now + kTicksPerDay - m_start : now - m_start;
+  return elapsed > static_cast<uint32_t>(m_ticks);
 }
 
 uint32_t TickTimeout::read() {

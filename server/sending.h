@@ -30,11 +30,11 @@ void server_key_check(Program& p);
 uint8_t server_poll(Program& p);
 
 // A time-out in ticks from its construction, read from the BIOS tick
-// count; midnight passing also ends it.
+// count (across midnight).
 class TickTimeout {
  public:
   TickTimeout(Program& p, int ticks);
-  // Returns true once more than the ticks have passed (or midnight).
+  // Returns true once more than the ticks have passed.
   bool expired();
 
  private:

@@ -137,6 +137,25 @@ TEST(ServerLogOn, ACallerWhoGoesSilentIsRefusedAfter540Ticks) {
   }
 }
 
+TEST(ServerLogOn, ALogOnGoesOnAcrossMidnight) {
+  ServerSetup s;
+  s.start_time = local_time_us(2026, 5, 14, 23, 59, 20);
+  ServerRig r(s);
+  r.enter();
+  r.send("MOXABC");
+  r.drain(1);
+  r.h.run_seconds(20);  // the welcome
+  r.heard();
+  int64_t midnight = local_time_us(2026, 5, 15, 0, 0, 0);
+  int64_t welcome_end = r.h.serial().sent().back().at_us;
+  ASSERT_LT(welcome_end, midnight - 5000000);
+  ASSERT_GT(welcome_end, midnight - 20000000);  // the call below comes within 30 seconds
+  r.h.run_us(midnight + 2000000 - r.h.now());
+  r.send("\r\n\r\n\r\n\r\nAB1CD AB1CD AB1CD\r\n");
+  r.drain();
+  EXPECT_TRUE(logged_on(r.heard()));
+}
+
 TEST(ServerLogOn, TheLoggedOnReplyStampsTheLogOnAndRow24CountsUsers) {
   ServerRig r;
   r.enter();
