@@ -21,7 +21,6 @@ void empty_save_field(Program& p) { std::memset(p.files.save_field, 0, kFileFiel
 }  // namespace
 
 void save_receive_buffer(Program& p) {
-  FilesState& f = p.files;
   empty_save_field(p);
   if (file_prompt(p, FileForm::kSave) != 0) {
     put_entry_cursor(p);
@@ -30,34 +29,36 @@ void save_receive_buffer(Program& p) {
   p.link.critical_error = 0;
   if (create_step(p) != 0) return;
 
-  Dos& dos = p.pf.dos;
   const RecvBuffer& r = p.buf.recv;
   const uint8_t* text = r.data.get();
+  if (!r.wrapped) {
+    write_save_file(p, text, r.write_pos);
+  } else if (r.oldest_pos == 0) {
+    write_save_file(p, text, kRecvLast);
+  } else {
+    // Oldest first: from the oldest position to the ring's last one, then
+    // from its start to the write position (65,500 characters in all).
+    write_save_file(p, text + r.oldest_pos, kRecvLast - r.oldest_pos + 1, text, r.write_pos);
+  }
+}
+
+void write_save_file(Program& p, const uint8_t* first, int first_count, const uint8_t* second, int second_count) {
+  FilesState& f = p.files;
+  Dos& dos = p.pf.dos;
   long written = 0;
   auto write = [&](const uint8_t* from, int count) {
     int n = dos.write(f.save_handle, from, count);
     if (n > 0) written += n;
   };
-  long expected = r.write_pos;
-  if (!r.wrapped) {
-    write(text, r.write_pos);
-  } else if (r.oldest_pos == 0) {
-    expected = kRecvLast;
-    write(text, kRecvLast);
-  } else {
-    // Oldest first: from the oldest position to the ring's last one, then
-    // from its start to the write position.
-    expected = kRecvLast;
-    write(text + r.oldest_pos, kRecvLast - r.oldest_pos + 1);
-    if (!p.link.critical_error) write(text, r.write_pos);
-  }
+  write(first, first_count);
+  if (second_count > 0 && !p.link.critical_error) write(second, second_count);
   dos.close(f.save_handle);
   f.save_handle = -1;
 
   if (p.link.critical_error) {
     p.link.critical_error = 0;
     alarm_notice(p, 8, kWriteProtect);
-  } else if (written < expected) {
+  } else if (written < first_count + second_count) {
     alarm_notice(p, 12, kDiskFull);  // the part written stays on disk
   }
   empty_save_field(p);

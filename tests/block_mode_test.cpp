@@ -4,6 +4,8 @@
 // buffer wraps or is cleared.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -345,6 +347,63 @@ TEST_F(BlockMode, ATransmitViewBlockGoesOutWithShiftF8) {
   for (size_t i = before; i < h.serial().sent().size(); ++i) codes.push_back(h.serial().sent()[i].code);
   // D E blank Z T, figures, 1.
   EXPECT_EQ(codes, (std::vector<uint8_t>{0x09, 0x01, 0x04, 0x11, 0x10, 0x1B, 0x17}));
+}
+
+TEST_F(BlockMode, ThreeCharactersMarkedOnRow2AreSavedExactly) {
+  store("CQ CQ DE ZT1ABC\r\n");
+  open_view('R');
+  ctrl('B');
+  go_to(2, 3);
+  ctrl('E');
+  ext(scan::kF8);
+  letter('S');
+  EXPECT_EQ(h.row(17), "BUFFER TO DISK FILESPEC:" + std::string(56, ' '));
+  h.type("BLOCK.TXT\r");
+  h.run_ticks(8);
+  EXPECT_EQ(h.file("BLOCK.TXT"), "CQ ");
+  // Back in the menu with the block still chosen, row 17 as it was.
+  EXPECT_EQ(selected(), "RECEIVE ");
+  EXPECT_EQ(h.row(17), kBlank);
+  EXPECT_EQ(p.files.save_field[0], 0);
+}
+
+TEST_F(BlockMode, ABlockAcrossTheEndOfTheSentRingIsSavedInRingOrder) {
+  std::memcpy(p.buf.sent.data.get() + kXmitSentLast - 2, "ABC", 3);
+  std::memcpy(p.buf.sent.data.get(), "DEF", 3);
+  p.tx.block = BlockChoice{1, kXmitSentLast - 2, 2};
+  ext(scan::kF8);
+  letter('s');
+  h.type("SENT.TXT\r");
+  h.run_ticks(8);
+  EXPECT_EQ(h.file("SENT.TXT"), "ABCDEF");
+}
+
+TEST_F(BlockMode, ASaveThatCannotGoAheadWritesNothingAndKeepsTheBlock) {
+  store(letters(300));
+  p.tx.block = BlockChoice{2, 10, 19};
+  ext(scan::kF8);
+  // Esc at the prompt.
+  letter('S');
+  key(kEsc);
+  EXPECT_EQ(selected(), "RECEIVE ");
+  EXPECT_EQ(h.row(17), kBlank);
+  // The disk fills part-way: the notice, and the part written stays.
+  h.dos().add_fault({.call = DosCall::kWrite, .err = ENOSPC, .partial = 4});
+  letter('S');
+  h.type("FULL.TXT\r");
+  h.run_ticks(8);
+  EXPECT_EQ(h.cells(17, 12, 56), " DISK FULL ERROR DETECTED --  PRESS ANY KEY TO CONTINUE ");
+  key(kEsc);
+  EXPECT_EQ(h.file("FULL.TXT"), letters(300).substr(10, 4));
+  EXPECT_EQ(h.row(17), kBlank);
+  EXPECT_EQ(selected(), "RECEIVE ");
+  // With an auto-save file open, the notice instead of the prompt.
+  p.files.autosave_open = true;
+  letter('S');
+  EXPECT_EQ(h.row(17), " ╠═════╣   ALREADY IN ═══ AUTO SAVE MODE ═══ PRESS ANY KEY TO CONTINUE  ╠═════╣ ");
+  key(kEsc);
+  p.files.autosave_open = false;
+  EXPECT_EQ(recv_text(), letters(300));
 }
 
 TEST_F(BlockMode, ClearingTheReceiveBufferForgetsTheBlock) {

@@ -1,10 +1,11 @@
 // The block menu in the menu area (rows 2 to 9) while the receive window
-// goes on in rows 10 to 15: the two views, the delete of a receive block,
-// the help page. The save of the chosen block (S) answers as a refused key
-// until the disk files' file prompt is there.
+// goes on in rows 10 to 15: the two views, the save of the chosen block,
+// the delete of a receive block, the help page.
 #include <cstring>
 
 #include "console/input.h"
+#include "files/file_prompt.h"
+#include "files/save.h"
 #include "console/screen.h"
 #include "frame/program.h"
 #include "frame/receive.h"
@@ -67,6 +68,31 @@ void view(Program& p, BlockRing ring, int saved_kbd) {
     show_chosen_ring(p);
     rollover_notice(p);
   }
+}
+
+// Writes the chosen block, start to end (both included), to the file the
+// create step left open, going on at position 0 after the ring's last one.
+// Departure: in at most two writes, not one a character, and a write that
+// fails says so with the notices of the receive buffer's save.
+void save_block(Program& p) {
+  const BlockChoice& b = p.tx.block;
+  bool sent = b.buffer == 1;
+  const uint8_t* data = sent ? p.buf.sent.data.get() : p.buf.recv.data.get();
+  int positions = (sent ? kXmitSentLast : kRecvLast) + 1;
+  if (b.start <= b.end) write_save_file(p, data + b.start, b.end - b.start + 1);
+  else write_save_file(p, data + b.start, positions - b.start, data, b.end + 1);
+}
+
+void save_key(Program& p, int saved_kbd) {
+  if (p.files.autosave_open) return autosave_notice(p);
+  if (p.tx.block.buffer == 0) return refusal_tone(p);
+  if (file_prompt(p, FileForm::kSave) == 0) {
+    p.link.critical_error = 0;
+    if (create_step(p) == 0) save_block(p);
+  }
+  std::memset(p.files.save_field, 0, kFileField);
+  cursor_normal(p);
+  restore_upper_screen(p, saved_kbd);
 }
 
 // Returns whether the chosen block lies in the receive buffer's text, as
@@ -140,7 +166,7 @@ void block_mode(Program& p) {
         view(p, BlockRing::kReceive, saved_kbd);
         break;
       case 'S': case 's':
-        refusal_tone(p);  // the save comes with the file prompt
+        save_key(p, saved_kbd);
         break;
       case 'D': case 'd':
         delete_key(p);
