@@ -142,14 +142,18 @@ void Receiver::step(const CodeSink& sink) {
   const double half = m_steps / 2.0;
   for (;;) {
     if (m_candidate < 0 && m_following) {
-      // Characters have been following each other: the next start is
-      // where they say, if the sender has not paused.
-      if (now < m_expected + m_steps + 1) return;
+      // Characters have been following each other: the next one starts
+      // where they say, unless the sender paused, which shows as mark all
+      // through it. (A start bit misread in the noise must not lose it.)
+      if (now < m_expected + (m_bits + 2) * m_steps + m_steps + 1) return;
       m_following = false;
-      if (soft_bit(m_expected + m_steps) < 0) {
+      bool space = soft_bit(m_expected + m_steps) < 0;
+      for (int i = 0; i < m_bits && !space; ++i) space = soft_bit(m_expected + (i + 2) * m_steps) < 0;
+      if (space) {
         m_candidate = m_expected;
         m_crossing = m_expected + half;
         m_start_checked = true;
+        m_in_stream = true;
       } else {
         m_hunt_from = m_expected - half;
       }
@@ -179,6 +183,7 @@ void Receiver::step(const CodeSink& sink) {
       }
       if (!found) return;
       m_start_checked = false;
+      m_in_stream = false;
     }
     if (!m_start_checked) {
       if (now < m_candidate + m_steps + 1) return;
@@ -231,8 +236,8 @@ bool Receiver::try_frame(const CodeSink& sink) {
                           m_nominal_period + 0.7 * m_steps);
   }
 
-  if (soft_bit(edge + m_steps) >= 0) return false;  // the start bit is mark
-  if (signal_lost(edge)) return false;
+  if (!m_in_stream && soft_bit(edge + m_steps) >= 0) return false;  // the start bit is mark
+  if (not_a_character(edge)) return false;
   std::vector<bool> bits{false};
   uint8_t code = 0;
   for (int i = 0; i < m_bits; ++i) {
@@ -246,7 +251,8 @@ bool Receiver::try_frame(const CodeSink& sink) {
   m_expected = edge + m_period;
   // A stop bit read as space most likely means the framing is wrong (the
   // receiver came in during a character): the next start is hunted for.
-  m_following = stop;
+  // So is it in the noise, where there are no characters to follow.
+  m_following = stop && m_squelch_open;
   // Should the sender pause, the next start may come after one stop bit.
   m_hunt_from = edge + (m_bits + 1.5) * m_steps;
   m_scan = 0;
@@ -259,15 +265,21 @@ bool Receiver::try_frame(const CodeSink& sink) {
   return true;
 }
 
-bool Receiver::signal_lost(double edge) const {
-  if (!m_levels_known) return false;
+bool Receiver::not_a_character(double edge) const {
   // Each bit window against the level of the stronger tone in it.
-  double sum = 0;
+  double sum = 0, start = 0;
   for (int i = 0; i < m_bits + 2; ++i) {
     Energies e = energies_at(edge + (i + 1) * m_steps);
-    sum += std::max(e.mark / m_norm_mark, e.space / m_norm_space);
+    double strength = m_levels_known ? std::max(e.mark / m_norm_mark, e.space / m_norm_space)
+                                     : std::max(e.mark, e.space);
+    sum += strength;
+    if (i == 0) start = strength;
   }
-  return sum < kLostLevel * (m_bits + 2);
+  // The signal has gone; or it has just come up, and what came before it
+  // in the noise looked like a start bit (which cannot be in a stream of
+  // characters).
+  if (m_levels_known && sum < kLostLevel * (m_bits + 2)) return true;
+  return !m_in_stream && start < kLostLevel * sum / (m_bits + 2);
 }
 
 void Receiver::learn(double edge, const std::vector<bool>& bits) {

@@ -43,9 +43,9 @@ class Receiver {
   void step(const CodeSink& sink);  // one sub-bit step of the framer
   bool try_frame(const CodeSink& sink);
   double frame_metric(double edge) const;
-  // Returns true when the character at the edge is too weak to be one:
-  // the signal has gone.
-  bool signal_lost(double edge) const;
+  // Returns true when the character at the edge is too weak to be one
+  // (the signal has gone), or its start bit is (noise before a signal).
+  bool not_a_character(double edge) const;
   void learn(double edge, const std::vector<bool>& bits);
   // Hands a character on, or holds it while the squelch is shut; strength
   // is the energy of its bits.
@@ -90,6 +90,7 @@ class Receiver {
   double m_candidate = -1;     // edge of the character being read, or < 0
   double m_crossing = 0;       // where the filters crossed for it
   bool m_start_checked = false;  // its start bit was seen in the middle
+  bool m_in_stream = false;      // it follows the last one without a pause
   double m_scan = 0;           // the next window end the hunt looks at
   // Level tracking: each tone's signal energy and each filter's noise, by
   // bit window.
