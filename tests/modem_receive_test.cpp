@@ -1,0 +1,167 @@
+// The demodulator on signals a sound card may bring: any sample rate from
+// 8,000 to 96,000 Hz, clipping, a DC offset, silence, noise, a signal off
+// the set tones, a stop bit sent as space, and a change of speed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "platform/modem/demodulator.h"
+#include "platform/modem/modulator.h"
+
+namespace zt::modem {
+namespace {
+
+// The audio of codes sent back to back after a lead of mark, then a tail of
+// mark; the modulator's tones may differ from the receiver's.
+std::vector<float> afsk(double rate, const std::vector<uint8_t>& codes, ModemSettings tones = {},
+                        LineFormat line = {}, double lead_s = 0.3, double tail_s = 0.3) {
+  Modulator mod(rate, tones, line);
+  mod.set_carrier(true);
+  std::vector<float> out;
+  auto run = [&](size_t n) {
+    size_t at = out.size();
+    out.resize(at + n);
+    mod.render(out.data() + at, n);
+  };
+  run(static_cast<size_t>(lead_s * rate));
+  for (uint8_t c : codes) mod.send(c);
+  while (!mod.ready()) run(64);
+  run(static_cast<size_t>(tail_s * rate));
+  return out;
+}
+
+// Adds white Gaussian noise for a signal-to-noise ratio in 3 kHz (the
+// modulator's tone as the signal).
+void add_noise(std::vector<float>& s, double rate, double snr_db, unsigned seed) {
+  double signal = 0.5 * Modulator::kLevel * Modulator::kLevel;
+  double power = signal / std::pow(10, snr_db / 10) * (rate / 2) / 3000;
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> n(0, std::sqrt(power));
+  for (float& x : s) x = static_cast<float>(x + n(rng));
+}
+
+struct Got {
+  std::vector<uint8_t> codes;
+  std::vector<bool> framing_errors;
+};
+
+Got decode(Demodulator& demod, const std::vector<float>& audio, size_t block = 441) {
+  Got g;
+  for (size_t at = 0; at < audio.size(); at += block)
+    demod.feed(audio.data() + at, std::min(block, audio.size() - at), [&](uint8_t c, bool fe) {
+      g.codes.push_back(c);
+      g.framing_errors.push_back(fe);
+    });
+  return g;
+}
+
+Got decode(double rate, const std::vector<float>& audio, ModemSettings tones = {}, LineFormat line = {}) {
+  Demodulator demod(rate, tones, line);
+  return decode(demod, audio);
+}
+
+// RYRY and the letters: every bit pattern's neighbours.
+const std::vector<uint8_t> kText = {0x0A, 0x15, 0x0A, 0x15, 0x03, 0x19, 0x0E, 0x09, 0x01, 0x0D, 0x1A, 0x14,
+                                    0x06, 0x0B, 0x0F, 0x12, 0x1C, 0x0C, 0x18, 0x16, 0x17, 0x0A, 0x05, 0x10};
+
+TEST(ModemReceive, DecodesAtEverySampleRate) {
+  for (double rate : {8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0}) {
+    EXPECT_EQ(decode(rate, afsk(rate, kText)).codes, kText) << rate << " Hz";
+  }
+}
+
+TEST(ModemReceive, ClippingAndADcOffsetChangeNothing) {
+  std::vector<float> clipped = afsk(8000, kText);
+  for (float& x : clipped) x = std::clamp(x * 20, -1.0f, 1.0f);
+  EXPECT_EQ(decode(8000, clipped).codes, kText);
+  std::vector<float> offset = afsk(48000, kText);
+  for (float& x : offset) x += 0.4f;
+  EXPECT_EQ(decode(48000, offset).codes, kText);
+}
+
+TEST(ModemReceive, SilenceAroundASignalGivesNothingButTheSignal) {
+  std::vector<float> audio(10 * 8000, 0.0f);
+  Demodulator demod(8000, {}, {});
+  EXPECT_TRUE(decode(demod, audio).codes.empty());
+  EXPECT_FALSE(demod.squelch_open());
+  std::vector<float> signal = afsk(8000, kText);
+  audio.insert(audio.end(), signal.begin(), signal.end());
+  audio.resize(audio.size() + 10 * 8000, 0.0f);
+  EXPECT_EQ(decode(demod, audio).codes, kText);
+  EXPECT_FALSE(demod.squelch_open());
+}
+
+TEST(ModemReceive, NoiseAloneStaysShutAndASignalOpensTheSquelchAtOnce) {
+  std::vector<float> audio(20 * 8000, 0.0f);
+  add_noise(audio, 8000, 0, 7);  // noise at the level of a 0 dB signal
+  Demodulator demod(8000, {}, {});
+  EXPECT_TRUE(decode(demod, audio).codes.empty());
+  EXPECT_FALSE(demod.squelch_open());
+
+  std::vector<float> signal = afsk(8000, kText, {}, {}, 0.2);
+  add_noise(signal, 8000, 0, 8);
+  Got got = decode(demod, signal);
+  EXPECT_EQ(got.codes, kText);
+  EXPECT_TRUE(demod.squelch_open());
+}
+
+TEST(ModemReceive, AStopBitSentAsSpaceIsAFramingError) {
+  // Six data bits where the receiver expects five: the sixth, 0, falls on
+  // the stop bit. The codes after it are back in step.
+  LineFormat six{45.45, 6, 1.5};
+  std::vector<float> audio = afsk(8000, {0x03, 0x23}, {}, six);
+  std::vector<float> more = afsk(8000, {0x19, 0x0E}, {}, {}, 0.2);
+  audio.insert(audio.end(), more.begin(), more.end());
+  Got got = decode(8000, audio);
+  EXPECT_EQ(got.codes, (std::vector<uint8_t>{0x03, 0x03, 0x19, 0x0E}));
+  EXPECT_EQ(got.framing_errors, (std::vector<bool>{true, false, false, false}));
+}
+
+TEST(ModemReceive, FindsASignalUpTo100HzOffTheSetTonesAndMeasuresIt) {
+  std::vector<uint8_t> text;
+  for (int i = 0; i < 5; ++i) text.insert(text.end(), kText.begin(), kText.end());
+  for (double offset : {-100.0, 100.0, 37.0}) {
+    SCOPED_TRACE(offset);
+    ModemSettings sent;
+    sent.mark_hz += offset;
+    std::vector<float> audio = afsk(11025, text, sent);
+    add_noise(audio, 11025, 10, 9);
+    Demodulator demod(11025, {}, {});
+    Got got = decode(demod, audio);
+    // Everything after the first two seconds (12 characters) is right.
+    ASSERT_GE(got.codes.size(), text.size() - 12);
+    std::vector<uint8_t> tail(text.end() - (text.size() - 12), text.end());
+    EXPECT_TRUE(std::equal(tail.rbegin(), tail.rend(), got.codes.rbegin()));
+    TuneReport t = demod.tune();
+    EXPECT_TRUE(t.locked);
+    EXPECT_NEAR(t.mark_hz, 2125 + offset, 3);
+    EXPECT_NEAR(t.space_hz, 2295 + offset, 3);
+    EXPECT_NEAR(t.snr_db, 10, 3);
+  }
+}
+
+TEST(ModemReceive, ReversedTonesAndOtherShifts) {
+  for (ModemSettings s : {ModemSettings{2125, 170, true}, ModemSettings{1275, 850, false}, ModemSettings{915, 200, true},
+                          ModemSettings{2975, 425, false}}) {
+    EXPECT_EQ(decode(8000, afsk(8000, kText, s), s).codes, kText) << s.mark_hz << " " << s.shift_hz;
+    // Reversed against normal: every bit the other way.
+    ModemSettings other = s;
+    other.reverse = !s.reverse;
+    EXPECT_NE(decode(8000, afsk(8000, kText, s), other).codes, kText);
+  }
+}
+
+TEST(ModemReceive, TakesANewSpeedAndWordLength) {
+  Demodulator demod(8000, {}, {});
+  EXPECT_EQ(decode(demod, afsk(8000, kText)).codes, kText);
+  LineFormat ascii{110, 8, 2};
+  demod.reconfigure({}, ascii);
+  std::vector<uint8_t> bytes{'C', 'Q', 0x00, 0xFF, 0x55};
+  EXPECT_EQ(decode(demod, afsk(8000, bytes, {}, ascii)).codes, bytes);
+}
+
+}  // namespace
+}  // namespace zt::modem
