@@ -19,6 +19,7 @@
 #include "link/timers.h"
 #include "platform/keyboard.h"
 #include "transmit/pix.h"
+#include "transmit/log_print.h"
 #include "transmit/typemode.h"
 #include "view/block.h"
 #include "view/print_mode.h"
@@ -209,8 +210,9 @@ void extended_key(Program& p, uint8_t code) {
       return;
     case kF10: picture_server_key(p); return;
     case kShiftF1 + 9:                                         // Shift-F10: print the server log
-      if (receive_only(p) && !t.printer_echo && p.files.autosave_open) autosave_notice(p);
-      else not_yet(p, receive_only(p) && !t.printer_echo);
+      if (!receive_only(p) || t.printer_echo) refuse(p);
+      else if (p.files.autosave_open) autosave_notice(p);
+      else print_server_log(p);
       return;
     case kAltF1 + 9: shell_procedure(p); return;              // Alt-F10
     case kAltA: call_list_key(p, call_list_add); return;
