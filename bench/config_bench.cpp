@@ -1,8 +1,6 @@
 // The configuration screens: CPU use while screen 1 is open and the
 // terminal unit's line (a pty pair) is quiet.
 #include <benchmark/benchmark.h>
-#include <pty.h>
-#include <unistd.h>
 
 #include "bench/station_process.h"
 
@@ -10,19 +8,12 @@ namespace {
 
 void BM_IdleCpuConfigScreen(benchmark::State& state) {
   for (auto _ : state) {
-    int line = -1, line_slave = -1;
-    char name[64];
-    openpty(&line, &line_slave, name, nullptr, nullptr);
-    {
-      zt::StationProcess s(name);
-      s.wait_for("RECV BUFF", 10);
-      s.type("\x1b[1;5P");  // Ctrl-F1 as xterm sends it
-      if (!s.wait_for("SCREEN # 1", 5)) state.SkipWithError("the configuration screen did not open");
-      s.drain(500);
-      state.counters["cpu_percent"] = s.idle_cpu_percent(10);
-    }
-    close(line);
-    close(line_slave);
+    zt::PtyStation r;
+    zt::StationProcess& s = *r.station;
+    s.type("\x1b[1;5P");  // Ctrl-F1 as xterm sends it
+    if (!s.wait_for("SCREEN # 1", 5)) state.SkipWithError("the configuration screen did not open");
+    s.drain(500);
+    state.counters["cpu_percent"] = s.idle_cpu_percent(10);
   }
 }
 BENCHMARK(BM_IdleCpuConfigScreen)->Iterations(1)->Unit(benchmark::kSecond);

@@ -45,30 +45,9 @@ void BM_ReceiveThroughRingBufferAndWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_ReceiveThroughRingBufferAndWindow)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The real program with COM2 on a pty pair: the test holds the terminal
-// unit's end.
-struct Receiver {
-  int line = -1, line_slave = -1;
-  std::string name;
-  std::unique_ptr<zt::StationProcess> station;
-  Receiver() {
-    char buf[64];
-    openpty(&line, &line_slave, buf, nullptr, nullptr);
-    name = buf;
-    station = std::make_unique<zt::StationProcess>(name);
-    station->wait_for("RECV BUFF", 10);
-    station->drain(300);
-  }
-  ~Receiver() {
-    station.reset();
-    close(line);
-    close(line_slave);
-  }
-};
-
 // From a Baudot code written on the line to its letter on the terminal.
 void BM_LatencyPtyToScreen(benchmark::State& state) {
-  Receiver r;
+  zt::PtyStation r;
   const unsigned char ltrs = 0x1F;
   if (write(r.line, &ltrs, 1) != 1) state.SkipWithError("write failed");
   std::vector<double> ms;
@@ -94,7 +73,7 @@ BENCHMARK(BM_LatencyPtyToScreen)->Iterations(40)->UseManualTime()->Unit(benchmar
 // CPU over 10 s with the receiver running on a quiet line.
 void BM_IdleCpuQuietLine(benchmark::State& state) {
   for (auto _ : state) {
-    Receiver r;
+    zt::PtyStation r;
     state.counters["cpu_percent"] = r.station->idle_cpu_percent(10);
   }
 }

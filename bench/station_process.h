@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "tests/process_cpu.h"
@@ -93,6 +94,29 @@ class StationProcess {
   int m_term = -1;
   std::string m_dir, m_seen;
   double m_started = 0;
+};
+
+// The program with its COM2 on a pty pair whose other end (line) the
+// benchmark holds as the terminal unit, started and at the terminal screen.
+struct PtyStation {
+  int line = -1, line_slave = -1;
+  std::string name;
+  std::unique_ptr<StationProcess> station;
+  PtyStation() {
+    char buf[64];
+    openpty(&line, &line_slave, buf, nullptr, nullptr);
+    name = buf;
+    station = std::make_unique<StationProcess>(name);
+    station->wait_for("RECV BUFF", 10);
+    station->drain(300);
+  }
+  ~PtyStation() {
+    station.reset();
+    close(line);
+    close(line_slave);
+  }
+  PtyStation(const PtyStation&) = delete;
+  PtyStation& operator=(const PtyStation&) = delete;
 };
 
 }  // namespace zt
