@@ -4,13 +4,12 @@
 #include <cstring>
 
 #include "console/input.h"
+#include "console/screen.h"
 #include "files/file_prompt.h"
 #include "files/save.h"
-#include "console/screen.h"
 #include "frame/program.h"
 #include "frame/receive.h"
 #include "frame/status.h"
-#include "frame/typing.h"
 #include "link/dosio.h"
 #include "link/timers.h"
 #include "platform/keyboard.h"
@@ -34,7 +33,6 @@ void show_chosen_ring(Program& p) {
 }
 
 void draw_menu(Program& p) {
-  if (p.tx.block.buffer == 0) clear_block(p);
   open_menu_page(p, kTitle, kFooter,
                  {{3, 17, "TYPE SENT BUFFER DISPLAY ------------------- T"},
                   {4, 17, "RECEIVE BUFFER DISPLAY --------------------- R"},
