@@ -26,17 +26,20 @@ inline double monotonic_s() {
 
 class StationProcess {
  public:
-  // Starts the program with its COM2 on the given device-map entry.
-  explicit StationProcess(const std::string& com2) {
+  // Starts the program with its COM2 on the given device-map entry and
+  // LPT1 on `lpt1` (none when empty; a relative path is in the start
+  // directory).
+  explicit StationProcess(const std::string& com2, const std::string& lpt1 = "") {
     char tmpl[] = "/tmp/zephtron-bench-XXXXXX";
     m_dir = mkdtemp(tmpl);
     winsize ws{25, 80, 0, 0};
+    std::string printer = lpt1.empty() || lpt1[0] == '/' || lpt1[0] == '|' ? lpt1 : m_dir + "/" + lpt1;
     m_started = monotonic_s();
     m_pid = forkpty(&m_term, nullptr, nullptr, &ws);
     if (m_pid == 0) {
       setenv("TERM", "xterm-256color", 1);
       execl(ZEPHTRON_BINARY, "zephtron", "--call", "N0CALL", "--com2", com2.c_str(), "--dir", m_dir.c_str(),
-            "--config", "/dev/null", static_cast<char*>(nullptr));
+            "--config", "/dev/null", "--lpt1", printer.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
   }
@@ -52,6 +55,8 @@ class StationProcess {
   StationProcess& operator=(const StationProcess&) = delete;
 
   double started() const { return m_started; }
+  // The start directory.
+  const std::string& dir() const { return m_dir; }
   // The terminal output read so far.
   std::string& seen() { return m_seen; }
 
