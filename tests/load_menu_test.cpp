@@ -11,19 +11,13 @@
 #include "frame/program.h"
 #include "platform/keyboard.h"
 #include "tests/harness.h"
+#include "tests/screen_rows.h"
 
 namespace zt {
 namespace {
 
 constexpr uint16_t kEscKey = 0x011B;
 const std::string kBlank(80, ' ');
-
-std::string padded(const std::string& utf8_row) {
-  size_t cells = 0;
-  for (unsigned char c : utf8_row) cells += (c & 0xC0) != 0x80;
-  return utf8_row + std::string(80 - cells, ' ');
-}
-std::string at(int col, const std::string& text) { return padded(std::string(col - 1, ' ') + text); }
 
 class LoadMenu : public ::testing::Test {
  protected:

@@ -15,19 +15,13 @@
 #include "frame/program.h"
 #include "platform/keyboard.h"
 #include "tests/harness.h"
+#include "tests/screen_rows.h"
 
 namespace zt {
 namespace {
 
 constexpr uint16_t kEscKey = 0x011B;
 constexpr uint8_t kShiftF10 = scan::kShiftF1 + 9;
-
-std::string padded(const std::string& utf8_row) {
-  size_t cells = 0;
-  for (unsigned char c : utf8_row) cells += (c & 0xC0) != 0x80;
-  return utf8_row + std::string(80 - cells, ' ');
-}
-std::string at(int col, const std::string& text) { return padded(std::string(col - 1, ' ') + text); }
 
 // A record as the server's log holds it: the text, NUL, blanks to the
 // width, each LF written as CR LF.
@@ -193,7 +187,7 @@ TEST_F(LogPrint, EscBetweenDaysAndTheRingDrainedAtTheEnd) {
   key(kEscKey);  // the mode ends
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.buf.recv.data.get()), p.buf.recv.write_pos),
             "HELD IN THE RING\r\n");
-  EXPECT_EQ(h.row(14), padded("HELD IN THE RING").substr(0, 79) + "<");
+  EXPECT_EQ(h.row(14), window_line("HELD IN THE RING"));
 }
 
 // With an empty server log path the day files are looked for in the

@@ -18,6 +18,7 @@
 #include "console/screen.h"
 #include "platform/keyboard.h"
 #include "tests/harness.h"
+#include "tests/screen_rows.h"
 #include "tests/temp_dir.h"
 #include "view/print_loop.h"
 
@@ -27,15 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint16_t kEscKey = 0x011B;
-
-std::string padded(const std::string& utf8_row) {
-  // Rows hold box characters: count them as one cell each.
-  size_t cells = 0;
-  for (unsigned char c : utf8_row) cells += (c & 0xC0) != 0x80;
-  return utf8_row + std::string(80 - cells, ' ');
-}
-
-std::string at(int col, const std::string& text) { return padded(std::string(col - 1, ' ') + text); }
 
 void set_pix(Harness& h, const std::string& text, const char* name = "SHIP.PIX") {
   Program& p = h.program();
@@ -88,13 +80,13 @@ TEST(PrintMode, MenuShowsAboveTheReceiveWindowAndEscGoesBack) {
   EXPECT_EQ(h.tones_at(2507), 1);
   // Reception goes on below the menu.
   h.receive("DURING\r\n");
-  EXPECT_EQ(h.row(14), padded("DURING") .substr(0, 79) + "<");
+  EXPECT_EQ(h.row(14), window_line("DURING"));
   EXPECT_TRUE(h.program().term.printing);
   key(h, kEscKey);
   EXPECT_FALSE(h.program().term.printing);
   EXPECT_EQ(h.row(25), "═ 1:INFO 2:RX 3:LOAD 4:SAVE 5:EDIT/VIEW 6:CLR 7:FILL 8:BLOK/EDIT 9:PRN 10:VPIX ═");
-  EXPECT_EQ(h.row(13), padded("BEFORE").substr(0, 79) + "<");
-  EXPECT_EQ(h.row(14), padded("DURING").substr(0, 79) + "<");
+  EXPECT_EQ(h.row(13), window_line("BEFORE"));
+  EXPECT_EQ(h.row(14), window_line("DURING"));
   EXPECT_EQ(h.program().rx.top_row, 2);
   EXPECT_EQ(h.program().term.kbd_state, kKbdReceive);
   EXPECT_EQ(h.file("lpt1.out"), "");  // nothing printed
@@ -285,7 +277,7 @@ TEST(PrintMode, AStalledPrinterLeavesReceptionGoingAndEscAborts) {
   EXPECT_EQ(h.row(7), at(21, "=== ABORT PRINTING - PRESS  <ESC> ==="));
   h.receive("STILL HERE\r\n");
   h.run_ticks(3);
-  EXPECT_EQ(h.row(14), padded("STILL HERE").substr(0, 79) + "<");
+  EXPECT_EQ(h.row(14), window_line("STILL HERE"));
   key(h, kEscKey);
   // Still taking nothing a second later: off line, and why.
   h.run_ticks(20);
@@ -324,7 +316,7 @@ TEST(PrintMode, APrinterCommandThatDiesIsReportedNotReady) {
   EXPECT_FALSE(h.program().term.printing);
   h.receive("OK\r\n");
   h.run_ticks(2);
-  EXPECT_EQ(h.row(14), padded("OK").substr(0, 79) + "<");
+  EXPECT_EQ(h.row(14), window_line("OK"));
 }
 
 // A printer command gets one job (one run) per print and per echo session.
