@@ -28,32 +28,27 @@ constexpr int kFieldColumn = 27, kFieldRow = 5, kFieldLimit = 52;
 const char* const kPressKey = "══════════════════════════════════ PRESS KEY ═══════════════════════════════════";
 
 void draw_menu(Program& p) {
-  menu_page(p, "                   ════  LOAD PIX TRANSMIT BUFFER MODE  ════                    ", kPressKey);
-  const AttrSet& f = p.disp.frame;
-  write_text(p, 3, 17, f, "LOAD X-BUFFER FROM DISK -------------------- D");
-  write_text(p, 4, 17, f, "LOAD X-BUFFER WITH RECEIVE BUFFER ---------  R");
-  write_text(p, 5, 17, f, "LOAD X-BUFFER WITH RECV 'SELECTED' BLOCK --- B");
-  write_text(p, 6, 17, f, "HELP/INFORMATION -------------------------- F1");
-  write_text(p, 8, 17, f, "ABORT BUFFER LOADING SUB ----------------- <ESC>");
-  fill_cells(p, 25, 1, 80, 0, 7, 0, 0, ' ');
-  high_tone(p);
+  open_menu_page(p, "                   ════  LOAD PIX TRANSMIT BUFFER MODE  ════                    ", kPressKey,
+                 {{3, 17, "LOAD X-BUFFER FROM DISK -------------------- D"},
+                  {4, 17, "LOAD X-BUFFER WITH RECEIVE BUFFER ---------  R"},
+                  {5, 17, "LOAD X-BUFFER WITH RECV 'SELECTED' BLOCK --- B"},
+                  {6, 17, "HELP/INFORMATION -------------------------- F1"},
+                  {8, 17, "ABORT BUFFER LOADING SUB ----------------- <ESC>"}});
 }
 
 void info_page(Program& p) {
-  menu_page(p, "                    INFORMATION FOR LOADING PIX XMIT BUFFER                     ",
-            " ═══════════════ PRESS ANY KEY TO RETURN TO XMIT BUFF LOAD MENU ═══════════════ ");
-  const AttrSet& f = p.disp.frame;
-  write_text(p, 4, 1, f, "WHEN LOADING FROM DISK:  YOU CAN -ONLY- ENTER DISK FILENAMES THAT ALREADY EXIST ");
-  write_text(p, 5, 1, f, "LOADING THE RECEIVE BUFFER: WILL TRANSFER THE CURRENT CONTENTS OF THE RECV BUFF ");
-  write_text(p, 6, 1, f, "LOADING 'SELECTED BLOCK': YOU MUST FIRST USE RECEIVE BLOCK MODE TO 'SELECT' AREA");
-  write_text(p, 8, 1, f, " YOU WILL NOT LOSE ANY RECEIVE CHARACTERS WHILE YOU ARE EDITING TRANSMIT BUFFER ");
-  menu_key(p);
+  show_help_page(p, "                    INFORMATION FOR LOADING PIX XMIT BUFFER                     ",
+                 " ═══════════════ PRESS ANY KEY TO RETURN TO XMIT BUFF LOAD MENU ═══════════════ ",
+                 {{4, 1, "WHEN LOADING FROM DISK:  YOU CAN -ONLY- ENTER DISK FILENAMES THAT ALREADY EXIST "},
+                  {5, 1, "LOADING THE RECEIVE BUFFER: WILL TRANSFER THE CURRENT CONTENTS OF THE RECV BUFF "},
+                  {6, 1, "LOADING 'SELECTED BLOCK': YOU MUST FIRST USE RECEIVE BLOCK MODE TO 'SELECT' AREA"},
+                  {8, 1, " YOU WILL NOT LOSE ANY RECEIVE CHARACTERS WHILE YOU ARE EDITING TRANSMIT BUFFER "}});
 }
 
 void loaded_notice(Program& p) {
   clear_upper_area(p);
   write_text(p, 4, 16, p.disp.frame, "TRANSMIT (PIX) BUFFER LOADED WITH SELECTED DATA");
-  write_text(p, 6, 16, p.disp.frame, "           PRESS ANY KEY TO CONTINUE           ");
+  write_text(p, 6, 16, p.disp.frame, kPressAnyKeyText);
   high_tone(p);
   menu_key(p);
 }
@@ -76,22 +71,21 @@ void set_pix_file(Program& p, const std::string& spec, const std::string& name) 
 }
 
 void from_disk(Program& p) {
-  clear_upper_area(p);
   char field[kPixPathLength + 1] = {};
   const char* preset = p.cfg.text.pix_load_path;
   if (static_cast<signed char>(preset[0]) > 32) std::snprintf(field, sizeof field, "%.*s", kFieldLimit, preset);
   menu_page(p, "                   ═════ LOAD PIX XMIT BUFFER FROM DISK ═════                   ",
-            "═════════════════════════ PRESS <ESC> TO RETURN TO MENU ════════════════════════");
-  const AttrSet& f = p.disp.frame;
-  write_text(p, 3, 1, f, "        YOUR INPUT MUST BE THE COMPLETE FILESPEC (DRIVE:\\PATH\\FILENAME)       ");
-  char line[96];
+            "═════════════════════════ PRESS <ESC> TO RETURN TO MENU ════════════════════════",
+            {{3, 1, "        YOUR INPUT MUST BE THE COMPLETE FILESPEC (DRIVE:\\PATH\\FILENAME)       "},
+             {7, 7, "TO USE OTHER THAN DEFAULT PATH - JUST BACKSPACE AND ENTER NEW PATH"}});
+  char line[96];  // the field's text is the operator's: written as it is
   std::snprintf(line, sizeof line, "INPUT COMPLETE FILESPEC: %s", field);
-  write_text(p, kFieldRow, 2, f, line);
-  write_text(p, 7, 7, f, "TO USE OTHER THAN DEFAULT PATH - JUST BACKSPACE AND ENTER NEW PATH");
+  write_text(p, kFieldRow, 2, p.disp.frame, line);
   if (line_input(p, field, kFieldColumn, kFieldRow, kFieldLimit) == 27) return;
 
   FindData found;
   if (existence_test(p, field, false, &found) != Existence::kFound) return;
+  PixFileState before_file = p.pix_file;
   set_pix_file(p, field, found.short_name);
 
   // The pix-file load reports its own trouble on row 17 and leaves the
@@ -104,9 +98,12 @@ void from_disk(Program& p) {
   p.pix.name[0] = 0;
   pix_file_load(p);
   if (!p.pix.name[0]) {
-    // Departure: a failed load keeps the earlier name and shows no loaded
-    // notice (its own notice has said what went wrong).
+    // Departure: a failed load keeps the earlier name, path and directory
+    // (the text in the pix buffer is still theirs, and the editor saves to
+    // the path) and shows no loaded notice: its own notice said what went
+    // wrong.
     std::memcpy(p.pix.name, before, sizeof before);
+    p.pix_file = before_file;
     return;
   }
   loaded_notice(p);
@@ -123,7 +120,7 @@ void load_text(Program& p, const TextRange& r, const char* name) {
 
 void from_receive_buffer(Program& p) {
   if (p.buf.recv.received <= 1) {
-    menu_notice(p, " RECEIVE BUFFER EMPTY ------ FUNCTION UNUSABLE ");
+    menu_notice(p, kRecvEmptyText);
     return;
   }
   load_text(p, recv_text(p), "RX-BUFFER");
@@ -131,11 +128,7 @@ void from_receive_buffer(Program& p) {
 
 void from_block(Program& p) {
   TextRange r;
-  switch (recv_block(p, &r)) {
-    case BlockCheck::kReceive: load_text(p, r, "RX-BLOCK.BUF"); return;
-    case BlockCheck::kNotMarked: menu_notice(p, " BLOCK HAS NOT BEEN MARKED - FUNCTION UNUSABLE "); return;
-    case BlockCheck::kOtherBuffer: menu_notice(p, " BLOCK PRINTING WORKS -ONLY- WITH RECEIVE BUFF "); return;
-  }
+  if (recv_block(p, &r)) load_text(p, r, "RX-BLOCK.BUF");
 }
 
 }  // namespace
@@ -157,7 +150,6 @@ void load_menu(Program& p) {
   TermState& t = p.term;
   int saved_kbd = t.kbd_state;
   t.kbd_state = kKbdFull;
-  p.rx.top_row = kMenuWindowTop;
   for (bool done = false; !done;) {
     draw_menu(p);
     for (bool redraw = false; !redraw;) {

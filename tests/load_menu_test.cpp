@@ -4,6 +4,7 @@
 // from the chosen block.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <string>
 
@@ -124,6 +125,17 @@ TEST_F(LoadMenu, FromDiskRefusalsLeaveThePixBufferAlone) {
   EXPECT_EQ(h.attr(6, 8), 0x0F);
   keys("x");
   expect_terminal_screen();
+  // Found, but the file cannot be opened: the pix-file load's own notice,
+  // no loaded notice, and the old text keeps its name, path and directory.
+  lay("NEW.PIX", "NEW");
+  h.dos().add_fault({.call = DosCall::kOpen, .err = ENOENT});
+  ext(scan::kF3);
+  keys("DC:\\NEW.PIX\r");
+  EXPECT_NE(h.row(17).find("FILE CAN NOT BE OPENED"), std::string::npos) << h.row(17);
+  keys("x");
+  expect_terminal_screen();
+  EXPECT_STREQ(p.pix.name, "OLD.PIX");
+  EXPECT_STREQ(p.pix_file.path, "C:\\OLD.PIX");
   // Esc in the field.
   ext(scan::kF3);
   keys("DC:\\OLD");

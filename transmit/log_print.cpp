@@ -20,6 +20,7 @@
 #include "link/timers.h"
 #include "server/log_name.h"
 #include "view/menu_area.h"
+#include "view/print_mode.h"
 
 namespace zt {
 
@@ -105,6 +106,12 @@ struct LogPrint {
   bool disk_error = false;  // DOS reported a critical error this month
 };
 
+// Blanks n cells of a row in the frame set.
+void blank(Program& p, int row, int col, int n) {
+  const AttrSet& f = p.disp.frame;
+  fill_cells(p, row, col, n, f.fg, f.bg, f.bright, 0, ' ');
+}
+
 void print_text(Program& p, const std::string& text) {
   for (char c : text) print_char(p, static_cast<uint8_t>(c));
 }
@@ -121,7 +128,7 @@ void row8_error(Program& p, const char* text) {
   fill_cells(p, 8, 1, 80, 4, 0, 0, 1, 0xDB);
   write_text(p, 8, 9, 7, 4, 1, 0, text);
   read_key(p);
-  fill_cells(p, 8, 1, 80, p.disp.frame.fg, p.disp.frame.bg, p.disp.frame.bright, 0, ' ');
+  blank(p, 8, 1, 80);
   write_text(p, 8, 17, p.disp.frame, kAbortLine);
 }
 
@@ -159,7 +166,7 @@ void print_records(Program& p, LogPrint& lp, int handle) {
 // Prints the month's day files 01 to 31 (31 tries; a critical error at an
 // open tries the same day again).
 void print_month(Program& p, LogPrint& lp) {
-  fill_cells(p, 8, 17, 48, p.disp.frame.fg, p.disp.frame.bg, p.disp.frame.bright, 0, ' ');
+  blank(p, 8, 17, 48);
   print_header(p, lp);
   lp.lines = 0;
   lp.stop = lp.disk_error = false;
@@ -172,7 +179,7 @@ void print_month(Program& p, LogPrint& lp) {
       if (k.is_char(kEsc)) break;
     }
     std::string path = in_folder(lp.dir.c_str(), log_file_name(month, day, year));
-    fill_cells(p, 8, 17, 64, p.disp.frame.fg, p.disp.frame.bg, p.disp.frame.bright, 0, ' ');
+    blank(p, 8, 17, 64);
     write_text(p, 8, 17, p.disp.frame, path.substr(0, 64).c_str());
     p.link.critical_error = 0;
     int handle = p.pf.dos.open(path, kOpenRead);
@@ -182,8 +189,7 @@ void print_month(Program& p, LogPrint& lp) {
       error_tone(p);
       write_text(p, 7, 17, p.disp.frame, kNotFound);
       one_second_wait(p);
-      fill_cells(p, 7, 17, static_cast<int>(std::strlen(kNotFound)), p.disp.frame.fg, p.disp.frame.bg,
-                 p.disp.frame.bright, 0, ' ');
+      blank(p, 7, 17, static_cast<int>(std::strlen(kNotFound)));
       ++day;
       continue;
     }
@@ -210,7 +216,7 @@ void print_month(Program& p, LogPrint& lp) {
 }
 
 void clear_notice_row(Program& p) {
-  fill_cells(p, 7, 10, 62, p.disp.frame.fg, p.disp.frame.bg, p.disp.frame.bright, 0, ' ');
+  blank(p, 7, 10, 62);
 }
 
 bool month_form(const char* m) {
@@ -243,7 +249,7 @@ bool ask_month(Program& p, LogPrint& lp) {
       }
       if (k.is_char(kEsc)) return false;
       if (k.is_char('N') || k.is_char('n')) {
-        fill_cells(p, 7, 14, 52, p.disp.frame.fg, p.disp.frame.bg, p.disp.frame.bright, 0, ' ');
+        blank(p, 7, 14, 52);
         break;
       }
     }
@@ -256,10 +262,7 @@ bool month_menu(Program& p, LogPrint& lp) {
             " IMPORTANT:  PRINTER MUST BE ON LINE AND READY -- ROUTINE DOES NOT CHECK STATUS ");
   const AttrSet& f = p.disp.frame;
   if (!printer_ready(p)) {
-    write_text(p, 4, 12, f, "PRINTER IS EITHER OFF LINE -OR- IN SOME ERROR CONDITION");
-    write_text(p, 6, 16, f, "PRESS <ANY KEY> TO RETURN TO NORMAL RECEIVE MODE");
-    error_tone(p);
-    key_wait(p);
+    printer_not_ready_page(p);
     return false;
   }
   write_text(p, 4, 20, f, "ENTER MONTH AND YEAR OF LOG FILE TO PRINT");

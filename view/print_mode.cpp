@@ -35,36 +35,22 @@ const char* const kFillKey = "       PRESS ANY KEY TO CONTINUE          ";
 
 enum class Source { kPix, kReceive, kBlock };
 
-// The printer is not ready when the menu would show: said, then print
-// mode closes.
-void not_ready_page(Program& p) {
-  const AttrSet& f = p.disp.frame;
-  write_text(p, 4, 12, f, "PRINTER IS EITHER OFF LINE -OR- IN SOME ERROR CONDITION");
-  write_text(p, 6, 16, f, "PRESS <ANY KEY> TO RETURN TO NORMAL RECEIVE MODE");
-  error_tone(p);
-  menu_key(p);
-}
-
-void draw_main_menu(Program& p) {
-  const AttrSet& f = p.disp.frame;
-  write_text(p, 3, 17, f, "PRINT TRANSMIT BUFFER ---------------------- T");
-  write_text(p, 4, 17, f, "PRINT RECEIVE BUFFER ----------------------  R");
-  write_text(p, 5, 17, f, "PRINT 'SELECTED' BLOCK --------------------- B");
-  write_text(p, 6, 17, f, "HELP/INFORMATION -------------------------- F1");
-  write_text(p, 8, 17, f, "ABORT PRINTING MODE ---------------------- <ESC>");
-  fill_cells(p, 25, 1, 80, 0, 7, 0, 0, ' ');
-  high_tone(p);
+void open_main_menu(Program& p) {
+  open_menu_page(p, kTitle, kPressKey,
+                 {{3, 17, "PRINT TRANSMIT BUFFER ---------------------- T"},
+                  {4, 17, "PRINT RECEIVE BUFFER ----------------------  R"},
+                  {5, 17, "PRINT 'SELECTED' BLOCK --------------------- B"},
+                  {6, 17, "HELP/INFORMATION -------------------------- F1"},
+                  {8, 17, "ABORT PRINTING MODE ---------------------- <ESC>"}});
   set_cursor(p, 26, 82);
 }
 
 void info_page(Program& p) {
-  menu_page(p, kInfoTitle, kInfoFooter);
-  const AttrSet& f = p.disp.frame;
-  write_text(p, 4, 1, f, "PRINT XMIT BUFF:  ABILITY TO PRINT ALL OR PART (FILL) OF BUFFER - AUTO LF OPTION");
-  write_text(p, 5, 1, f, "PRINT RECV BUFF:  SAME OPTIONS AVAILABLE AS PRINTING THE TRANSMIT BUFFER ABOVE  ");
-  write_text(p, 6, 1, f, "PRINT SELECTED 'BLOCK':  AGAIN, THE SAME OPTIONS AS THOSE MENTIONED ABOVE       ");
-  write_text(p, 8, 1, f, "THIS MODE WILL STOP KEYBOARD XMISSION -- IN RX MODE - NO CHARACTERS WILL BE LOST");
-  menu_key(p);
+  show_help_page(p, kInfoTitle, kInfoFooter,
+                 {{4, 1, "PRINT XMIT BUFF:  ABILITY TO PRINT ALL OR PART (FILL) OF BUFFER - AUTO LF OPTION"},
+                  {5, 1, "PRINT RECV BUFF:  SAME OPTIONS AVAILABLE AS PRINTING THE TRANSMIT BUFFER ABOVE  "},
+                  {6, 1, "PRINT SELECTED 'BLOCK':  AGAIN, THE SAME OPTIONS AS THOSE MENTIONED ABOVE       "},
+                  {8, 1, "THIS MODE WILL STOP KEYBOARD XMISSION -- IN RX MODE - NO CHARACTERS WILL BE LOST"}});
 }
 
 // Returns the text a source prints, or false after its refusal notice.
@@ -72,39 +58,32 @@ bool source_text(Program& p, Source s, TextRange* out) {
   switch (s) {
     case Source::kPix:
       if (!p.pix.name[0]) {
-        menu_notice(p, " TRANSMIT BUFFER EMPTY ----- FUNCTION UNUSABLE ");
+        menu_notice(p, kXmitEmptyText);
         return false;
       }
       *out = pix_text(p);
       return true;
     case Source::kReceive:
       if (p.buf.recv.wrapped) {
-        menu_notice(p, " RECEIVE BUFFER ROLLOVER --- FUNCTION UNUSABLE ");
+        menu_notice(p, kRolloverText);
         draw_receive_status(p);
         return false;
       }
       if (p.buf.recv.received <= 1) {
-        menu_notice(p, " RECEIVE BUFFER EMPTY ------ FUNCTION UNUSABLE ");
+        menu_notice(p, kRecvEmptyText);
         return false;
       }
       *out = recv_text(p);
       return true;
     case Source::kBlock:
-      switch (recv_block(p, out)) {
-        case BlockCheck::kReceive: return true;
-        case BlockCheck::kNotMarked: menu_notice(p, " BLOCK HAS NOT BEEN MARKED - FUNCTION UNUSABLE "); return false;
-        case BlockCheck::kOtherBuffer: menu_notice(p, " BLOCK PRINTING WORKS -ONLY- WITH RECEIVE BUFF "); return false;
-      }
+      return recv_block(p, out);
   }
   return false;
 }
 
 // The rows while a print runs.
 void printing_page(Program& p, const char* what) {
-  write_text(p, 9, 1, p.disp.heading, cp(kDoubleLine));
-  clear_upper_area(p);
-  write_text(p, 5, 24, p.disp.frame, what);
-  write_text(p, 7, 21, p.disp.frame, kAbortLine);
+  menu_page(p, kTitle, kDoubleLine, {{5, 24, what}, {7, 21, kAbortLine}});
 }
 
 void print_whole(Program& p, const TextRange& r) {
@@ -138,8 +117,7 @@ bool fill_line(Program& p, int row, const char* label, uint32_t* line) {
 // Asks for the fill's lines and finds them in the range. Returns false
 // after a notice.
 bool ask_fill(Program& p, const TextRange& r, TextRange* fill) {
-  clear_upper_area(p);
-  write_text(p, 9, 1, p.disp.heading, cp(kDoubleLine));
+  menu_page(p, kTitle, kDoubleLine);
   uint32_t first = 0, last = 0, from = 0, to = 0;
   if (!fill_line(p, 5, "ENTER START LINE OF 'FILL' TO PRINT:  ", &first)) return false;
   if (!fill_line(p, 7, " ENTER LAST LINE OF 'FILL' TO PRINT:  ", &last)) return false;
@@ -164,21 +142,18 @@ void print_fill(Program& p, const TextRange& r) {
   frame("\r\n\n\n\r \r");
 }
 
-void show_linefeed(Program& p, int col) {
-  write_text(p, 3, col, p.disp.frame, p.print.auto_linefeed ? "ON " : "OFF");
-}
+void show_linefeed(Program& p) { write_text(p, 3, 47, p.disp.frame, p.print.auto_linefeed ? "ON " : "OFF"); }
 
 // The sub-menu of a chosen source: Space toggles the auto linefeed, Alt-W
 // turns the tilde's page skip on, A prints the whole range, B a fill.
 void sub_menu(Program& p, const TextRange& r) {
-  clear_upper_area(p);
-  const AttrSet& f = p.disp.frame;
-  write_text(p, 3, 31, f, "AUTO LINEFEED:  ");
-  show_linefeed(p, 47);
-  write_text(p, 5, 17, f, "TOGGLE AUTO LINEFEED -------------------- <SPACE>");
-  write_text(p, 6, 17, f, "PRINT COMPLETE BUFFER OR BLOCK ------------- A");
-  write_text(p, 7, 17, f, "PRINT PARTIAL (FILL) OF BUFFER OR BLOCK ---- B");
-  write_text(p, 8, 17, f, "ABORT THIS MENU WITHOUT PRINTING --------- <ESC>");
+  menu_page(p, kTitle, kPressKey,
+            {{3, 31, "AUTO LINEFEED:  "},
+             {5, 17, "TOGGLE AUTO LINEFEED -------------------- <SPACE>"},
+             {6, 17, "PRINT COMPLETE BUFFER OR BLOCK ------------- A"},
+             {7, 17, "PRINT PARTIAL (FILL) OF BUFFER OR BLOCK ---- B"},
+             {8, 17, "ABORT THIS MENU WITHOUT PRINTING --------- <ESC>"}});
+  show_linefeed(p);
   high_tone(p);
   for (;;) {
     KeyPress k = menu_key(p);
@@ -190,7 +165,7 @@ void sub_menu(Program& p, const TextRange& r) {
     switch (k.ch) {
       case ' ':
         p.print.auto_linefeed = !p.print.auto_linefeed;
-        show_linefeed(p, 47);
+        show_linefeed(p);
         break;
       case kEsc:
         return;
@@ -216,10 +191,10 @@ void main_menu(Program& p) {
     p.print.auto_linefeed = false;
     menu_page(p, kTitle, kPressKey);
     if (!printer_ready(p)) {
-      not_ready_page(p);
+      printer_not_ready_page(p);
       return;
     }
-    draw_main_menu(p);
+    open_main_menu(p);
     for (bool redraw = false; !redraw;) {
       KeyPress k = menu_key(p);
       Source s;
@@ -244,13 +219,17 @@ void main_menu(Program& p) {
 
 }  // namespace
 
+void printer_not_ready_page(Program& p) {
+  menu_notice(p, {{4, 12, "PRINTER IS EITHER OFF LINE -OR- IN SOME ERROR CONDITION"},
+                  {6, 16, "PRESS <ANY KEY> TO RETURN TO NORMAL RECEIVE MODE"}});
+}
+
 void print_mode(Program& p) {
   TermState& t = p.term;
   int saved_kbd = t.kbd_state;
   t.kbd_state = kKbdFull;
   t.printing = true;
   printer_new_attempt(p);
-  p.rx.top_row = kMenuWindowTop;
   main_menu(p);
   printer_job_end(p);
   t.printing = false;

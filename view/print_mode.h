@@ -12,4 +12,9 @@ struct Program;
 // the terminal screen.
 void print_mode(Program& p);
 
+// The page shown instead of a printing menu when the printer is not ready
+// (print mode and the server log print): the two lines at rows 4 and 6,
+// the error tone and a key wait.
+void printer_not_ready_page(Program& p);
+
 }  // namespace zt

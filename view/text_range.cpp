@@ -1,6 +1,7 @@
 #include "view/text_range.h"
 
 #include "frame/program.h"
+#include "view/menu_area.h"
 
 namespace zt {
 
@@ -22,19 +23,25 @@ TextRange recv_text(const Program& p) {
   return TextRange{r.data.get(), r.oldest_pos, from_oldest(r, r.write_pos), kRecvRing};
 }
 
-BlockCheck recv_block(const Program& p, TextRange* out) {
+bool recv_block(Program& p, TextRange* out) {
   const BlockChoice& b = p.tx.block;
-  if (b.buffer == 1) return BlockCheck::kOtherBuffer;
-  if (b.buffer != 2 || b.start > kRecvLast || b.end > kRecvLast) return BlockCheck::kNotMarked;
+  if (b.buffer == 1) {
+    menu_notice(p, " BLOCK PRINTING WORKS -ONLY- WITH RECEIVE BUFF ");
+    return false;
+  }
   const RecvBuffer& r = p.buf.recv;
   uint32_t kept = from_oldest(r, r.write_pos);
   uint32_t first = from_oldest(r, b.start), last = from_oldest(r, b.end);
-  if (first >= kept || last >= kept || last < first) return BlockCheck::kNotMarked;
+  bool marked = b.buffer == 2 && b.start <= kRecvLast && b.end <= kRecvLast;
+  if (!marked || first >= kept || last >= kept || last < first) {
+    menu_notice(p, " BLOCK HAS NOT BEEN MARKED - FUNCTION UNUSABLE ");
+    return false;
+  }
   // Departure: the block's last character is printed and loaded too, as
   // block mode saves and Shift-F8 sends it; stopping before it would drop
   // the character the operator marked as the block's end.
   *out = TextRange{r.data.get(), b.start, last - first + 1, kRecvRing};
-  return BlockCheck::kReceive;
+  return true;
 }
 
 }  // namespace zt

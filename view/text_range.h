@@ -40,13 +40,13 @@ TextRange pix_text(const Program& p);
 // Returns the receive buffer's text, oldest character first.
 TextRange recv_text(const Program& p);
 
-// What the chosen block is to print mode and the load menu.
-enum class BlockCheck { kReceive, kNotMarked, kOtherBuffer };
-// Returns kReceive with *out set to the chosen block in the receive
-// buffer, first to last character; kNotMarked when no block is chosen or
-// its marks no longer lie in the kept text (the buffer wrapped over them,
-// or was cleared or shortened); kOtherBuffer for a block in the
-// XMIT_SENT_PTR ring.
-BlockCheck recv_block(const Program& p, TextRange* out);
+// Returns true with *out set to the chosen block in the receive buffer,
+// first to last character. Otherwise false after its notice in the menu
+// area (error tone, key wait): " BLOCK HAS NOT BEEN MARKED - FUNCTION
+// UNUSABLE " when no block is chosen or its marks no longer lie in the
+// kept text (the buffer wrapped over them, or was cleared or shortened),
+// " BLOCK PRINTING WORKS -ONLY- WITH RECEIVE BUFF " for a block in the
+// XMIT_SENT_PTR ring. For print mode and the load menu.
+bool recv_block(Program& p, TextRange* out);
 
 }  // namespace zt
