@@ -49,7 +49,7 @@ std::string search_spec(const std::string& path) {
   std::string spec = path;
   if (spec.empty() || spec.back() != '\\') spec += '\\';
   spec += "????????.???";
-  for (size_t at; (at = spec.find("\\..\\")) != std::string::npos;) {
+  for (size_t at = 0; (at = spec.find("\\..\\", at)) != std::string::npos;) {
     bool bare = at == 0 || (at == 2 && spec[1] == ':');
     if (bare) {
       spec.erase(at, 3);  // the folder above a drive's root is the root
@@ -57,7 +57,15 @@ std::string search_spec(const std::string& path) {
     }
     size_t folder = spec.rfind('\\', at - 1);
     size_t from = folder == std::string::npos ? (spec[1] == ':' ? 2 : 0) : folder + 1;
+    std::string name = spec.substr(from, at - from);
+    if (name == ".." || name == ".") {
+      // Departure: "..\..\" goes up twice; it is left for the DOS path
+      // resolution instead of being taken back to the folder it starts in.
+      ++at;
+      continue;
+    }
     spec.erase(from, at + 4 - from);
+    at = from > 0 ? from - 1 : 0;
   }
   for (auto& c : spec) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return spec;

@@ -81,7 +81,7 @@ void fill_lines_key(Program& p) {
 }
 
 // Shift-F7: type mode, a pix loaded with a fill chosen, print mode not
-// printing.
+// open.
 void send_fill_key(Program& p) {
   const PixState& x = p.pix;
   if (!type_only(p) || !has_pix(p) || !x.fill_start || !x.fill_end || p.term.printing) return refuse(p);
