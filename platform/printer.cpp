@@ -87,6 +87,9 @@ std::string ended_text(int status) {
 
 }  // namespace
 
+// How long close_all() lets a printer command finish: 300 looks 10 ms apart.
+constexpr int kReapTries = 300;
+
 struct Printers::Port {
   std::string target;
   int fd = -1;
@@ -193,14 +196,27 @@ struct Printers::Port {
     pid = -1;
   }
 
-  // Reaps the commands whose input was closed; `wait` waits for them.
+  // Reaps the commands whose input was closed. `wait` gives each a few
+  // seconds to hand its job on (a spooler queues it at end of file), then
+  // ends it, so that a command that hangs cannot hold the program up.
   void reap(bool wait) {
+    timespec pause{0, 10000000};
     for (auto it = finished.begin(); it != finished.end();) {
       int status;
-      pid_t r;
-      do {
-        r = waitpid(*it, &status, wait ? 0 : WNOHANG);
-      } while (r < 0 && errno == EINTR);
+      pid_t r = 0;
+      for (int tries = wait ? kReapTries : 1; tries > 0; --tries) {
+        do {
+          r = waitpid(*it, &status, WNOHANG);
+        } while (r < 0 && errno == EINTR);
+        if (r != 0) break;
+        if (tries > 1) nanosleep(&pause, nullptr);
+      }
+      if (r == 0 && wait) {
+        kill(*it, SIGKILL);
+        while (waitpid(*it, &status, 0) < 0 && errno == EINTR) {
+        }
+        r = *it;
+      }
       if (r == 0) ++it;
       else it = finished.erase(it);
     }

@@ -16,6 +16,7 @@
 #include "platform/keyboard.h"
 #include "tests/harness.h"
 #include "tests/screen_rows.h"
+#include "tests/temp_dir.h"
 
 namespace zt {
 namespace {
@@ -188,6 +189,24 @@ TEST_F(LogPrint, EscBetweenDaysAndTheRingDrainedAtTheEnd) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.buf.recv.data.get()), p.buf.recv.write_pos),
             "HELD IN THE RING\r\n");
   EXPECT_EQ(h.row(14), window_line("HELD IN THE RING"));
+}
+
+// A printer command gets each printed month as one job.
+TEST_F(LogPrint, EachMonthIsOnePrintJob) {
+  std::filesystem::create_directory(h.dir() + "/jobs");
+  p.pf.printers.set_parallel(0, "|cat > " + h.dir() + "/jobs/job.$$");
+  lay("07-03-94", {caller(1)});
+  print_month("07-94");
+  keys("07-94\rY");
+  h.run_seconds(60);
+  key(kEscKey);
+  p.pf.printers.close_all();
+  int jobs = 0;
+  for (const auto& e : std::filesystem::directory_iterator(h.dir() + "/jobs")) {
+    EXPECT_EQ(file_text(e.path()), header("07-94") + printed(caller(1)) + "\r\n\f");
+    ++jobs;
+  }
+  EXPECT_EQ(jobs, 2);
 }
 
 // With an empty server log path the day files are looked for in the

@@ -163,5 +163,15 @@ TEST_F(PrintersTest, AFullPipeIsBusyWithoutBlocking) {
   EXPECT_EQ(p.problem(0), "");
 }
 
+// A command that never ends does not hold the program's end up.
+TEST_F(PrintersTest, ACommandThatHangsIsEndedAtClose) {
+  Printers p;
+  p.set_parallel(0, "|exec sleep 600");
+  EXPECT_EQ(p.parallel_print(0, 'X'), kPrnReady);
+  auto t0 = std::chrono::steady_clock::now();
+  p.close_all();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+}
+
 }  // namespace
 }  // namespace zt
