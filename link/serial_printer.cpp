@@ -40,13 +40,12 @@ std::string printer_name(const Program& p) {
   return (serial_printer(p) ? "COM" : "LPT") + std::to_string(printer_index(p) + 1);
 }
 
-// The UART of a serial printer, or null when it has none or it is the
-// terminal unit's own port.
+// The UART of a serial printer with its far end open (opened on first use:
+// the host keeps a port nobody prints to untouched; the job's end lets it
+// go), or null when it cannot be had or it is the terminal unit's port.
 // Departure: a serial printer on the terminal unit's port is never ready.
 // The BIOS send raises RTS, which keys the transmitter there, and the
 // printed text would go on the air.
-// The port's far end is opened on first use (the host keeps a port that
-// nobody prints to untouched) and let go when the print job ends.
 Uart8250* printer_uart(Program& p) {
   int index = printer_index(p);
   if (index < 0 || index > 2 || index + 1 == p.link.port || !p.pf.com[index]) return nullptr;
