@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
   // the terminal unit moves there; until then they serve as serial
   // printers, opened only when printed to.
   zt::Uart8250 com[3] = {zt::Uart8250(0x3F8), zt::Uart8250(0x2F8), zt::Uart8250(0x3E8)};
-  zt::HostWiring wiring({config.ports[0], config.ports[1], config.ports[2]}, {&com[0], &com[1], &com[2]}, machine);
+  zt::HostWiring wiring({config.ports[0], config.ports[1], config.ports[2]}, {&com[0], &com[1], &com[2]}, machine,
+                         config.modem);
   int used = configured_port(config.start_dir);
   if (!config.ports[used - 1].empty()) {
     if (std::string error = wiring.open(used); !error.empty()) {

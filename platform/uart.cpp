@@ -126,7 +126,7 @@ uint8_t Uart8250::in(uint8_t offset) {
         break;
       case kUartLsr:
         value = m_regs.lsr;
-        m_regs.lsr &= static_cast<uint8_t>(~kLsrOverrun);  // cleared by reading
+        m_regs.lsr &= static_cast<uint8_t>(~(kLsrOverrun | kLsrFraming));  // cleared by reading
         break;
       case kUartMsr:
         host = m_host;
@@ -207,12 +207,13 @@ void Uart8250::out(uint8_t offset, uint8_t value) {
   if (maybe_irq) request_interrupt();
 }
 
-void Uart8250::received(uint8_t byte) {
+void Uart8250::received(uint8_t byte, bool framing_error) {
   {
     std::lock_guard g(m_lock);
     if (m_regs.lsr & kLsrDataReady) m_regs.lsr |= kLsrOverrun;
     m_regs.rbr = byte & word_mask(m_regs.lcr);
     m_regs.lsr |= kLsrDataReady;
+    if (framing_error) m_regs.lsr |= kLsrFraming;
   }
   request_interrupt();
 }

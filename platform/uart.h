@@ -17,9 +17,11 @@
 // bit). The register lock is held only around register state, never while
 // the handler or the host runs.
 //
-// Not modelled: loopback (MCR bit 4), break (LCR bit 6), parity and framing
-// errors, the modem-status and line-status interrupts and the MSR delta
-// bits. None of them is used by the program.
+// A far end that frames the characters itself (the sound-card terminal
+// unit) reports a framing error with the byte: LSR bit 3, cleared by
+// reading LSR. Not modelled: loopback (MCR bit 4), break (LCR bit 6),
+// parity errors, the modem-status and line-status interrupts and the MSR
+// delta bits. None of them is used by the program.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,6 +60,7 @@ constexpr uint8_t kMcrOut2 = 0x08;  // bit 3: OUT2 (connects the IRQ line)
 // Line status register.
 constexpr uint8_t kLsrDataReady = 0x01;  // bit 0: a received byte waits
 constexpr uint8_t kLsrOverrun = 0x02;    // bit 1: overrun (a byte was lost)
+constexpr uint8_t kLsrFraming = 0x08;    // bit 3: framing error (the stop bit was space)
 constexpr uint8_t kLsrThrEmpty = 0x20;   // bit 5: holding register empty
 constexpr uint8_t kLsrTxEmpty = 0x40;    // bit 6: holding and shift registers empty
 // Modem status register.
@@ -115,9 +118,10 @@ class Uart8250 {
   uint8_t in(uint8_t offset);
   void out(uint8_t offset, uint8_t value);
 
-  // Host side (any thread): a byte arrived from the line. Raises the
-  // interrupt line when enabled; the handler runs in the caller's thread.
-  void received(uint8_t byte);
+  // Host side (any thread): a byte arrived from the line, with a framing
+  // error when its stop bit was space. Raises the interrupt line when
+  // enabled; the handler runs in the caller's thread.
+  void received(uint8_t byte, bool framing_error = false);
   // Host side: the code in the shift register has left the line.
   void transmitted();
 

@@ -4,8 +4,9 @@
 
 namespace zt {
 
-HostWiring::HostWiring(std::array<std::string, 3> entries, std::array<Uart8250*, 3> uarts, Machine& machine)
-    : m_entries(std::move(entries)), m_uarts(uarts), m_machine(machine) {}
+HostWiring::HostWiring(std::array<std::string, 3> entries, std::array<Uart8250*, 3> uarts, Machine& machine,
+                       ModemHostConfig modem)
+    : m_entries(std::move(entries)), m_uarts(uarts), m_machine(machine), m_modem(std::move(modem)) {}
 
 HostWiring::~HostWiring() {
   for (int port = 1; port <= 3; ++port) release(port);
@@ -18,7 +19,7 @@ std::string HostWiring::open(int port) {
   int i = index(port);
   if (i < 0 || !m_uarts[i]) return name + ": no such port";
   if (m_hosts[i]) return {};
-  SerialOpenResult r = open_serial(name, m_entries[i], *m_uarts[i], m_machine);
+  SerialOpenResult r = open_serial(name, m_entries[i], *m_uarts[i], m_machine, m_modem);
   m_hosts[i] = std::move(r.host);
   return r.error;
 }

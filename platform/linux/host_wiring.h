@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "config/modem_options.h"
 #include "platform/machine.h"
 #include "platform/serial_wiring.h"
 #include "platform/uart.h"
@@ -17,7 +18,9 @@ class HostWiring : public SerialWiring {
  public:
   // entries[i] and uarts[i] are COM(i + 1)'s device-map entry (empty: no
   // device there) and UART (null: no port).
-  HostWiring(std::array<std::string, 3> entries, std::array<Uart8250*, 3> uarts, Machine& machine);
+  // `modem` holds the sound-card terminal unit's settings.
+  HostWiring(std::array<std::string, 3> entries, std::array<Uart8250*, 3> uarts, Machine& machine,
+             ModemHostConfig modem = {});
   ~HostWiring() override;
   HostWiring(const HostWiring&) = delete;
   HostWiring& operator=(const HostWiring&) = delete;
@@ -33,6 +36,7 @@ class HostWiring : public SerialWiring {
   std::array<std::string, 3> m_entries;
   std::array<Uart8250*, 3> m_uarts;
   Machine& m_machine;
+  ModemHostConfig m_modem;
   std::array<std::unique_ptr<SerialHost>, 3> m_hosts;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/linux/air_channel.h"
 #include "platform/linux/serial_device.h"
+#include "platform/linux/sound_open.h"
 
 namespace zt {
 
@@ -12,7 +13,7 @@ namespace {
 // the host, or null with the reason in *error.
 template <typename Host>
 std::unique_ptr<SerialHost> open_host(const std::string& target, Uart8250& uart, Machine& machine,
-                                      std::string* error) {
+                                      const ModemHostConfig&, std::string* error) {
   auto host = std::make_unique<Host>(target, uart, machine);
   *error = host->open();
   if (!error->empty()) return nullptr;
@@ -25,17 +26,19 @@ std::unique_ptr<SerialHost> open_host(const std::string& target, Uart8250& uart,
 struct SerialKind {
   const char* prefix;
   std::unique_ptr<SerialHost> (*open)(const std::string& target, Uart8250& uart, Machine& machine,
-                                      std::string* error);
+                                      const ModemHostConfig& modem, std::string* error);
 };
 const SerialKind kKinds[] = {
     {"air:", open_host<AirChannel>},
+    {"audio:", open_audio_line},
+    {"wav:", open_wav_line},
     {"", open_host<SerialDevice>},
 };
 
 }  // namespace
 
 SerialOpenResult open_serial(const std::string& port, const std::string& entry, Uart8250& uart,
-                             Machine& machine) {
+                             Machine& machine, const ModemHostConfig& modem) {
   SerialOpenResult r;
   if (entry.empty()) {
     r.error = port + ": no device given";
@@ -45,7 +48,7 @@ SerialOpenResult open_serial(const std::string& port, const std::string& entry, 
     std::string prefix = kind.prefix;
     if (entry.rfind(prefix, 0) != 0) continue;
     std::string error;
-    r.host = kind.open(entry.substr(prefix.size()), uart, machine, &error);
+    r.host = kind.open(entry.substr(prefix.size()), uart, machine, modem, &error);
     if (!r.host) {
       r.error = port + ": " + error;
       return r;

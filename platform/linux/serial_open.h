@@ -1,12 +1,15 @@
 #pragma once
 // Turns a device-map entry into the far end of a UART. Each kind of far
-// end has a prefix: "air:NAME" joins the simulated radio channel NAME; an
+// end has a prefix: "air:NAME" joins the simulated radio channel NAME;
+// "audio:DEVICE" and "wav:IN[,OUT]" are the sound-card terminal unit on a
+// sound device or on sound files, with the modem's host settings; an
 // entry without a known prefix is the path of a tty (e.g. /dev/ttyUSB0,
 // /dev/pts/3). A new kind joins by a line in the table of kinds
 // (serial_open.cpp); nothing else changes for it.
 #include <memory>
 #include <string>
 
+#include "config/modem_options.h"
 #include "platform/machine.h"
 #include "platform/uart.h"
 
@@ -21,6 +24,6 @@ struct SerialOpenResult {
 // text) and attaches it to the UART. Returns the host, or a null host and
 // one line saying what failed.
 SerialOpenResult open_serial(const std::string& port, const std::string& entry, Uart8250& uart,
-                             Machine& machine);
+                             Machine& machine, const ModemHostConfig& modem = {});
 
 }  // namespace zt

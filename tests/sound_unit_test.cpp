@@ -1,0 +1,268 @@
+// The sound-card terminal unit behind a UART, driven sample by sample in
+// memory: RTS and DTR give the signal, the Morse tone and silence where
+// they change; each code takes its character time at the speed and word
+// length the UART sets and the next follows without a gap; received tones
+// reach the receive register with a framing error for a broken stop bit;
+// the push-to-talk follows RTS and lets go only after the last stop bit.
+#include "platform/sound_unit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "tests/serial_test_util.h"
+
+namespace zt {
+namespace {
+
+constexpr double kRate = 8000;
+
+// Returns the power of one frequency over a stretch of samples.
+double power_at(const std::vector<float>& x, size_t from, size_t to, double hz) {
+  double w = 2 * std::numbers::pi * hz / kRate, s1 = 0, s2 = 0;
+  for (size_t i = from; i < to; ++i) {
+    double s = x[i] + 2 * std::cos(w) * s1 - s2;
+    s2 = s1;
+    s1 = s;
+  }
+  return (s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2) / double(to - from);
+}
+
+enum class Heard { kSilence, kMark, kSpace, kCentre };
+
+// Returns which of the unit's tones fills a stretch (silence: every sample 0).
+Heard heard(const std::vector<float>& x, size_t from, size_t to) {
+  bool silent = true;
+  for (size_t i = from; i < to; ++i) silent = silent && x[i] == 0.0f;
+  if (silent) return Heard::kSilence;
+  double m = power_at(x, from, to, 2125), s = power_at(x, from, to, 2295), c = power_at(x, from, to, 2210);
+  if (m > 10 * s && m > 10 * c) return Heard::kMark;
+  if (s > 10 * m && s > 10 * c) return Heard::kSpace;
+  if (c > 10 * m && c > 10 * s) return Heard::kCentre;
+  return Heard::kSilence;  // a mixture: nothing clean
+}
+
+// A push-to-talk stand-in that keeps every request.
+struct RecordingPtt : PushToTalk {
+  std::vector<bool> calls;
+  void set(bool keyed) override { calls.push_back(keyed); }
+};
+
+// A UART set up as the program sets it up, the unit behind it at 8 kHz.
+struct Station {
+  testing_serial::WakeMachine machine;
+  Uart8250 uart{0x2F8};
+  RecordingPtt& ptt = *new RecordingPtt;  // owned by the unit
+  SoundUnit unit{uart, machine, modem::ModemSettings{}, std::unique_ptr<PushToTalk>(&ptt)};
+  std::vector<float> out;  // everything rendered
+
+  explicit Station(uint16_t divisor = 2560, uint8_t lcr = kLcrStopBits) {
+    unit.set_capture_rate(kRate);
+    unit.set_playback_rate(kRate);
+    uart.attach(&unit);
+    testing_serial::setup_uart(uart, divisor, lcr);
+  }
+  ~Station() { uart.attach(nullptr); }
+  void mcr(uint8_t lines) { uart.out(kUartMcr, kMcrOut2 | lines); }
+  void render(size_t n) {
+    size_t at = out.size();
+    out.resize(at + n);
+    unit.playback(out.data() + at, n);
+  }
+  // Renders a sample at a time until the transmitter is empty; returns the
+  // samples it took.
+  size_t render_until_sent() {
+    size_t n = 0;
+    while (!(uart.line_status() & kLsrTxEmpty) && n < 100000) {
+      render(1);
+      ++n;
+    }
+    return n;
+  }
+};
+
+TEST(SoundUnit, RtsAndDtrGiveTheSignalTheMorseToneAndSilenceWhereTheyChange) {
+  Station st;
+  st.render(800);  // nothing keyed: silence
+  st.mcr(kMcrRts);
+  st.render(800);  // carrier: mark
+  st.mcr(kMcrRts | kMcrDtr);
+  st.render(800);  // Morse key down: the centre tone
+  st.mcr(kMcrRts);
+  st.render(800);  // key up: mark again
+  st.uart.out(kUartRbr, 0x00);  // a code: start bit and data bits space
+  st.render(800);
+  st.mcr(0);  // RTS down while the code is on the line: it is finished
+  size_t rest = st.render_until_sent();
+  st.render(800);  // then silence
+  st.mcr(kMcrDtr);
+  st.render(800);  // the Morse tone alone
+  st.mcr(0);
+  st.render(800);
+
+  // Each stretch, less the tones' rise and fall (4 ms) at its edges.
+  auto at = [&](size_t from, size_t to) { return heard(st.out, from + 40, to - 40); };
+  EXPECT_EQ(at(0, 800), Heard::kSilence);
+  EXPECT_EQ(at(800, 1600), Heard::kMark);
+  EXPECT_EQ(at(1600, 2400), Heard::kCentre);
+  EXPECT_EQ(at(2400, 3200), Heard::kMark);
+  EXPECT_EQ(at(3200, 3200 + 1056), Heard::kSpace);  // start + 5 data bits, 176 samples each
+  EXPECT_EQ(at(3200 + 1056, 3200 + 800 + rest), Heard::kMark);  // 1.5 stop bits
+  size_t end = 3200 + 800 + rest;
+  EXPECT_EQ(at(end, end + 800), Heard::kSilence);
+  EXPECT_EQ(at(end + 800, end + 1600), Heard::kCentre);
+  EXPECT_EQ(at(end + 1600, end + 2400), Heard::kSilence);
+  EXPECT_EQ(st.out[end + 1600 + 100], 0.0f);
+}
+
+TEST(SoundUnit, EachCodeTakesItsCharacterTimeAtTheLineTheUartSets) {
+  struct Line {
+    uint16_t divisor;
+    uint8_t lcr;
+    double bits_time;  // samples of one character
+  } lines[] = {
+      {2560, kLcrStopBits, 7.5 * kRate / 45.45},          // 45 means 45.45 baud on the air
+      {1536, kLcrStopBits, 7.5 * kRate / 75},              // 75 baud Baudot
+      {1047, kLcrStopBits, 7.5 * kRate * 1047 / 115200},   // 110 baud
+      {2560, kLcrStopBits | 0x03, 11 * kRate / 45.45},     // ASCII8: 8 data bits, 2 stop bits
+      {384, kLcrStopBits | 0x02, 10 * kRate / 300},        // ASCII7 at 300
+  };
+  for (const Line& l : lines) {
+    Station st(l.divisor, l.lcr);
+    st.mcr(kMcrRts);
+    st.render(100);
+    st.uart.out(kUartRbr, 0x15);
+    EXPECT_FALSE(st.uart.line_status() & kLsrTxEmpty);  // one code in flight
+    double took = static_cast<double>(st.render_until_sent());
+    EXPECT_NEAR(took, l.bits_time, 1.0) << "divisor " << l.divisor << " lcr " << int(l.lcr);
+  }
+  // The speed key: the line changes while the unit runs.
+  Station st;
+  st.mcr(kMcrRts);
+  testing_serial::setup_uart(st.uart, 1536, kLcrStopBits);
+  st.mcr(kMcrRts);
+  st.uart.out(kUartRbr, 0x15);
+  EXPECT_NEAR(static_cast<double>(st.render_until_sent()), 800, 1.0);
+}
+
+TEST(SoundUnit, CodesFollowEachOtherWithoutAGap) {
+  Station st;
+  // The program's next code as soon as the transmitter is empty, through
+  // the transmit interrupt.
+  int left = 30;
+  st.uart.set_interrupt_handler([&] {
+    if ((st.uart.in(kUartIir) & 0x06) == kIirTxEmpty && left > 0) {
+      --left;
+      st.uart.out(kUartRbr, 0x1F);
+    }
+  });
+  st.mcr(kMcrRts);
+  st.render(200);
+  st.uart.out(kUartIer, kIerRxData | kIerTxEmpty);  // raises the first request at once
+  size_t n = 0;
+  while ((left > 0 || !(st.uart.line_status() & kLsrTxEmpty)) && n < 100000) {
+    st.render(160);  // in a sound card's periods
+    n += 160;
+  }
+  // 30 characters of 7.5 bits, to within the last period.
+  double expected = 30 * 7.5 * kRate / 45.45;
+  EXPECT_GE(static_cast<double>(n), expected);
+  EXPECT_LT(static_cast<double>(n), expected + 160);
+}
+
+// Returns phase-continuous FSK for a list of bits (true mark), each bit
+// `bit` samples long.
+std::vector<float> fsk(const std::vector<bool>& bits, double bit) {
+  std::vector<float> x;
+  double phase = 0;
+  for (size_t b = 0; b < bits.size(); ++b) {
+    size_t end = static_cast<size_t>(std::lround((b + 1) * bit));
+    while (x.size() < end) {
+      x.push_back(static_cast<float>(0.5 * std::sin(phase)));
+      phase += 2 * std::numbers::pi * (bits[b] ? 2125 : 2295) / kRate;
+    }
+  }
+  return x;
+}
+
+// Appends one 5-bit character: start, data bits, 1.5 stop bits (mark, or
+// space for a broken stop bit, then mark).
+void character(std::vector<bool>& bits, uint8_t code, bool stop_mark) {
+  bits.insert(bits.end(), 2, false);  // half-bit resolution: each bit twice
+  for (int i = 0; i < 5; ++i) bits.insert(bits.end(), 2, (code >> i) & 1);
+  bits.insert(bits.end(), 3, stop_mark);
+  if (!stop_mark) bits.insert(bits.end(), 4, true);
+}
+
+TEST(SoundUnit, ReceivedCharactersReachTheReceiveRegisterWithTheirFramingErrors) {
+  Station st;
+  struct Got {
+    uint8_t code;
+    bool framing;
+    bool operator==(const Got&) const = default;
+  };
+  std::vector<Got> got;
+  st.uart.set_interrupt_handler([&] {
+    if (!(st.uart.in(kUartIir) & kIirRxData)) return;
+    uint8_t lsr = st.uart.in(kUartLsr);
+    got.push_back({st.uart.in(kUartRbr), (lsr & kLsrFraming) != 0});
+  });
+  std::vector<bool> bits(60, true);  // a second and a bit of mark
+  const uint8_t codes[] = {0x14, 0x03, 0x1F, 0x00, 0x0A, 0x1B};
+  for (uint8_t c : codes) character(bits, c, true);
+  character(bits, 0x0A, false);  // its stop bit space
+  character(bits, 0x03, true);
+  bits.insert(bits.end(), 40, true);
+  std::vector<float> audio = fsk(bits, kRate / 45.45 / 2);
+  for (size_t at = 0; at < audio.size(); at += 160)
+    st.unit.capture(audio.data() + at, std::min<size_t>(160, audio.size() - at));
+  std::vector<Got> want;
+  for (uint8_t c : codes) want.push_back({c, false});
+  want.push_back({0x0A, true});
+  want.push_back({0x03, false});
+  EXPECT_EQ(got, want);
+
+  // Half duplex: nothing is heard while the transmitter is keyed.
+  got.clear();
+  st.mcr(kMcrRts);
+  for (size_t at = 0; at < audio.size(); at += 160)
+    st.unit.capture(audio.data() + at, std::min<size_t>(160, audio.size() - at));
+  EXPECT_TRUE(got.empty());
+}
+
+TEST(SoundUnit, PushToTalkFollowsRtsAndLetsGoAfterTheLastStopBit) {
+  Station st;
+  st.render(400);
+  EXPECT_TRUE(st.ptt.calls.empty());  // never keyed at start
+  EXPECT_FALSE(st.unit.on_air());
+
+  st.mcr(kMcrRts);
+  EXPECT_EQ(st.ptt.calls, std::vector<bool>{true});  // keyed before the first sample
+  st.render(400);
+  st.uart.out(kUartRbr, 0x1F);
+  st.mcr(0);  // the program drops RTS right after its last code
+  st.render(400);
+  st.unit.output_idle();  // a driver that stops too early is not obeyed
+  EXPECT_EQ(st.ptt.calls, std::vector<bool>{true});
+  st.render_until_sent();
+  EXPECT_TRUE(st.unit.on_air());  // the fall of the last tone
+  st.render(static_cast<size_t>(SoundUnit::kTailSeconds * kRate));
+  EXPECT_FALSE(st.unit.on_air());
+  st.unit.output_idle();
+  EXPECT_EQ(st.ptt.calls, (std::vector<bool>{true, false}));
+
+  // The output device lost while keyed: unkeyed at once, keyed again when
+  // it is back while RTS is still up.
+  st.mcr(kMcrRts);
+  st.unit.set_output_lost(true);
+  st.unit.set_output_lost(false);
+  st.unit.stop();  // the line closes: unkeyed for good
+  st.mcr(0);
+  st.mcr(kMcrRts);
+  EXPECT_EQ(st.ptt.calls, (std::vector<bool>{true, false, true, false, true, false}));
+}
+
+}  // namespace
+}  // namespace zt
