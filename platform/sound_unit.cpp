@@ -167,6 +167,11 @@ bool SoundUnit::on_air() const {
   return sounding_locked() || m_tail_left > 0;
 }
 
+bool SoundUnit::listening() const {
+  std::lock_guard g(m_lock);
+  return m_mcr & kMcrOut2;
+}
+
 void SoundUnit::output_idle() {
   std::lock_guard g(m_lock);
   if (!sounding_locked() && m_tail_left <= 0) key_locked(false);

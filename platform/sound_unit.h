@@ -76,6 +76,9 @@ class SoundUnit : public SerialHost {
   void playback(float* out, size_t n);
   // Returns whether the output is wanted.
   bool on_air() const;
+  // Returns whether the program listens: it has connected the UART's
+  // interrupt (MCR OUT2).
+  bool listening() const;
   // The driver has stopped its output and everything rendered was heard.
   void output_idle();
   // The output device is lost (true) or back (false).

@@ -81,6 +81,11 @@ void SoundLine::capture_loop() {
   std::vector<float> buf;
   bool open = true;
   std::string shown_notice;
+  // A recording starts once the program listens, so that none of it is lost.
+  while (m_capture->recording() && !listening() && !m_stop) {
+    pollfd p{m_stop_fd, POLLIN, 0};
+    poll(&p, 1, 20);
+  }
   while (!m_stop) {
     if (!open) {
       std::string error = m_capture->open();

@@ -33,6 +33,10 @@ class SoundPort {
   // Playback: whether the output runs on while nothing is sent (a file,
   // which keeps the silence between transmissions).
   virtual bool continuous() const { return false; }
+  // Capture: whether this is a recording, played from its start once the
+  // program listens to the line (it has connected the UART's interrupt),
+  // rather than live sound.
+  virtual bool recording() const { return false; }
   // Returns what is to be said about a device that goes on working (a file
   // cut short, a file that could not be written further); empty mostly.
   virtual std::string notice() const { return {}; }

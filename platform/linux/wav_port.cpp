@@ -17,13 +17,15 @@ int64_t ns_of(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 10000
 
 }  // namespace
 
-void PeriodClock::start(int rate, size_t period) {
-  clock_gettime(CLOCK_MONOTONIC, &m_start);
+void PeriodClock::set(int rate, size_t period) {
   m_period_ns = 1e9 * static_cast<double>(period) / rate;
-  m_count = 0;
 }
 
 bool PeriodClock::wait(int stop_fd) {
+  if (!m_started) {
+    clock_gettime(CLOCK_MONOTONIC, &m_start);
+    m_started = true;
+  }
   ++m_count;
   const int64_t due = ns_of(m_start) + static_cast<int64_t>(std::llround(m_period_ns * static_cast<double>(m_count)));
   while (true) {
@@ -41,7 +43,7 @@ std::string WavInPort::open() {
   if (m_reader.is_open()) return "";
   if (std::string error = m_reader.open(m_path); !error.empty()) return error;
   m_period = period_for(m_reader.sample_rate());
-  m_clock.start(m_reader.sample_rate(), m_period);
+  m_clock.set(m_reader.sample_rate(), m_period);
   return "";
 }
 
@@ -61,10 +63,7 @@ long WavInPort::transfer(float* samples, size_t n, int stop_fd, std::string*) {
 
 std::string WavOutPort::open() {
   m_period = period_for(m_rate);
-  if (!m_started) {
-    m_clock.start(m_rate, m_period);
-    m_started = true;
-  }
+  m_clock.set(m_rate, m_period);
   if (m_path.empty() || m_writer.is_open()) return "";
   return m_writer.open(m_path, m_rate);
 }

@@ -16,15 +16,17 @@
 
 namespace zt {
 
-// Real time in periods: the end of period k is start + k periods.
+// Real time in periods: the end of period k is start + k periods, from the
+// first wait on.
 class PeriodClock {
  public:
-  void start(int rate, size_t period);
+  void set(int rate, size_t period);
   // Waits until the current period has passed. Returns false when the
   // stop descriptor woke it.
   bool wait(int stop_fd);
 
  private:
+  bool m_started = false;
   timespec m_start{};
   double m_period_ns = 0;
   int64_t m_count = 0;
@@ -38,6 +40,7 @@ class WavInPort : public SoundPort {
   int rate() const override { return m_reader.sample_rate(); }
   size_t period() const override { return m_period; }
   long transfer(float* samples, size_t n, int stop_fd, std::string* error) override;
+  bool recording() const override { return true; }
   // A file cut short says so once its end was read.
   std::string notice() const override { return m_notice; }
 
@@ -70,7 +73,6 @@ class WavOutPort : public SoundPort {
   size_t m_period = 0;
   WavWriter m_writer;
   PeriodClock m_clock;
-  bool m_started = false;
 };
 
 }  // namespace zt
