@@ -153,6 +153,8 @@ KeyPress key_wait(Program& p) { return next_key(p, clock_and_receive, 0, 0); }
 
 KeyPress key_wait_at(Program& p, int row, int col) { return next_key(p, clock_and_receive, row, col); }
 
+KeyPress key_wait_unseen(Program& p) { return next_key(p, receive_path_step, 0, 0); }
+
 void row17_notice(Program& p, const char* text, int fg, int bg, int intensity, bool error, bool quiet) {
   save_row(p, 4, 17);
   write_text(p, 17, 1, fg, bg, intensity, 0, text);

@@ -3,7 +3,8 @@
 // key wait and the row-17 notice. Every wait keeps reception going: the
 // line input and the yes/no prompt run the clock update and the terminal
 // receive step, or only the receive-path step while p.in.in_editor is set;
-// the key wait always runs the first two.
+// the key wait always runs the first two (its unseen form only the
+// receive-path step).
 #include "link/dosio.h"
 
 namespace zt {
@@ -27,6 +28,10 @@ KeyPress key_wait(Program& p);
 // The same with the cursor put back at row, col before each look at the
 // keyboard (the receive step may move it). Returns the key.
 KeyPress key_wait_at(Program& p, int row, int col);
+// Waits for any key running only the receive-path step, which stores
+// received text without drawing it (for the full-screen editor). Returns
+// the key.
+KeyPress key_wait_unseen(Program& p);
 // Shows an 80-character notice on row 17 in fg/bg/intensity, sounds the
 // error tone (error true) or the refusal tone, waits for a key (running the
 // clock and receive step unless quiet), then restores row 17 and puts the

@@ -109,17 +109,25 @@ void write_text(Program& p, int row, int col, const AttrSet& set, const char* te
 }
 
 int write_editor_row(Program& p, int row, int col, int fg, int bg, int intensity, int blink, const char* text) {
+  return write_editor_row(p, row, col, fg, bg, intensity, blink, reinterpret_cast<const uint8_t*>(text),
+                          static_cast<int>(std::strlen(text)));
+}
+
+int write_editor_row(Program& p, int row, int col, int fg, int bg, int intensity, int blink, const uint8_t* text,
+                     int length) {
   uint8_t* c = cell(p, row, col);
   int room = on_page(p, c, 79);
   burst_begin(p);
   int n = 0;
-  for (const unsigned char* t = reinterpret_cast<const unsigned char*>(text); *t; ++t, c += 2) {
-    if (n == 79) { n = 80; break; }
+  for (; n < length; ++n, c += 2) {
+    if (n == 79) {
+      n = 80;
+      break;
+    }
     if (n == room) break;
-    c[0] = *t;
-    if (p.scr.editor_block_mode && (*t == 0x10 || *t == 0x11)) put_fields(c, bg, fg, intensity, true, blink);
+    c[0] = text[n];
+    if (p.scr.editor_block_mode && (text[n] == 0x10 || text[n] == 0x11)) put_fields(c, bg, fg, intensity, true, blink);
     else put_fields(c, fg, bg, intensity, true, blink);
-    ++n;
   }
   burst_end(p);
   return n;

@@ -31,6 +31,9 @@ void write_text(Program& p, int row, int col, const AttrSet& set, const char* te
 // Returns the number of characters written, or 80 when the text went on
 // beyond 79 characters.
 int write_editor_row(Program& p, int row, int col, int fg, int bg, int intensity, int blink, const char* text);
+// The same for length characters, which may include NUL bytes.
+int write_editor_row(Program& p, int row, int col, int fg, int bg, int intensity, int blink, const uint8_t* text,
+                     int length);
 void fill_cells(Program& p, int row, int col, int count, int fg, int bg, int intensity, int blink, uint8_t ch);
 void set_attributes(Program& p, int row, int col, int count, int fg, int bg, int intensity, int blink);
 void clear_range(Program& p, int row1, int col1, int row2, int col2, int fg, int bg, int intensity, uint8_t ch);

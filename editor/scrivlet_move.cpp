@@ -137,8 +137,6 @@ void screen_end(ScrivletText& t) {
   t.fit_offset();
 }
 
-// Departure: a row that already holds 228 characters takes no marker
-// character (error tone), so that no row grows beyond 228.
 EdResult toggle_mark(ScrivletText& t, int m) {
   if (t.mark[m].set()) {
     t.clear_mark(m);
@@ -152,7 +150,6 @@ EdResult toggle_mark(ScrivletText& t, int m) {
     if (m == kBeginMark ? side < 0 : side >= 0) return EdResult::kError;
   }
   EdRow& r = t.cur();
-  if (r.len >= kEdRowChars) return EdResult::kError;
   uint8_t ch = m == kBeginMark ? kBeginMarkChar : kEndMarkChar;
   r.insert(t.column - 1, &ch, 1);
   r.mark_col[m] = t.column;

@@ -8,10 +8,14 @@
 // characters and line end in screen order, then the tail, with the two
 // block-marker characters left out.
 //
-// A row holds at most 228 characters (marker characters count) and at most
-// two line-end bytes (CR LF, CR or LF); a row without a line end goes on in
-// the row below, or is the end of the text. Row records are reached through
-// a row map, so scrolling rotates map entries instead of copying records.
+// A row holds at most 228 characters as pulled from storage or typed
+// (marker characters count), and at most two line-end bytes (CR LF, CR or
+// LF); a row without a line end goes on in the row below, or is the end of
+// the text. Setting a marker in a full row adds its column beyond the 228
+// (at most two, which the 255-byte record holds; a character typed over
+// such a marker keeps the column), so that a marker can be set anywhere.
+// Row records are reached through a row map, so scrolling rotates map
+// entries instead of copying records.
 // A marker is unset, a character in a window row (found by the row's marker
 // column, never by its byte, so that text bytes 0x10 and 0x11 stay text),
 // or a storage position on the head or tail side: the offset of the text
@@ -30,6 +34,7 @@ namespace zt {
 constexpr int kEdCapacity = 65500;           // working capacity C of the pix buffer
 constexpr int kEdRows = 22;                  // window rows: screen rows 2 to 23
 constexpr int kEdRowChars = 228;             // characters a row holds
+constexpr int kEdRowMost = kEdRowChars + 2;  // with the columns of markers set in it
 constexpr int kEdRowRecord = 255;            // bytes of a row record's text
 constexpr int kEdTypeLimit = 224;            // typing stops at this row length
 constexpr int kEdJoinLimit = 225;            // a join fills a row up to this

@@ -9,6 +9,7 @@
 #include "console/input_state.h"
 #include "console/screen.h"
 #include "editor/pix_file_state.h"
+#include "editor/scrivlet_state.h"
 #include "files/files_state.h"
 #include "frame/buffers.h"
 #include "frame/display.h"
@@ -70,6 +71,7 @@ struct Program {
   ServerState server;
   PixFileState pix_file;  // the pix buffer's file: path and directory
   PrintState print;
+  ScrivletState ed;
 };
 
 }  // namespace zt

@@ -352,8 +352,7 @@ class ModelRun {
       uint16_t tok = kBeginTok + m;
       int at = index_of(ref.doc, tok);
       int other = index_of(ref.doc, kBeginTok + (1 - m));
-      bool refused =
-          at < 0 && ((other >= 0 && (m == kBeginMark ? side(other, c) < 0 : side(other, c) >= 0)) || len >= kEdRowChars);
+      bool refused = at < 0 && other >= 0 && (m == kBeginMark ? side(other, c) < 0 : side(other, c) >= 0);
       EdResult got = toggle_mark(t, m);
       if ((got == EdResult::kError) != refused) return note("marker refused wrongly");
       if (at >= 0) erase_ref(at, at + 1);
@@ -452,7 +451,7 @@ class ModelRun {
     if (!expanded && expect_cursor >= 0 && w.cursor != expect_cursor) return fail("cursor in the wrong place");
     for (int k = 0; k < kEdRows; ++k) {
       const EdRow& r = t.row(k);
-      if (r.len > kEdRowChars || r.end_len > 2) return fail("row over its limits");
+      if (r.len > kEdRowMost || r.end_len > 2) return fail("row over its limits");
       if (std::find(r.text, r.text + r.len, '\r') != r.text + r.len ||
           std::find(r.text, r.text + r.len, '\n') != r.text + r.len)
         return fail("line-end byte inside a row's text");
