@@ -149,9 +149,13 @@ int yes_no(Program& p, int row, int col) {
   }
 }
 
-KeyPress key_wait(Program& p) { return next_key(p, clock_and_receive, 0, 0); }
+// Departure: the key wait, too, runs only the receive-path step while the
+// editor's screen is up (the in-editor flag), as the line input does: the
+// clock and the receive window would otherwise be drawn over the editor's
+// title line and window by the notices of the dialogues it shares.
+KeyPress key_wait(Program& p) { return next_key(p, receive_step, 0, 0); }
 
-KeyPress key_wait_at(Program& p, int row, int col) { return next_key(p, clock_and_receive, row, col); }
+KeyPress key_wait_at(Program& p, int row, int col) { return next_key(p, receive_step, row, col); }
 
 KeyPress key_wait_unseen(Program& p) { return next_key(p, receive_path_step, 0, 0); }
 

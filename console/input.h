@@ -1,10 +1,9 @@
 #pragma once
 // The operator's questions: the one-row line input, the yes/no prompt, the
-// key wait and the row-17 notice. Every wait keeps reception going: the
-// line input and the yes/no prompt run the clock update and the terminal
-// receive step, or only the receive-path step while p.in.in_editor is set;
-// the key wait always runs the first two (its unseen form only the
-// receive-path step).
+// key wait and the row-17 notice. Every wait keeps reception going: each
+// runs the clock update and the terminal receive step, or only the
+// receive-path step while p.in.in_editor is set (the unseen key wait
+// always only the latter).
 #include "link/dosio.h"
 
 namespace zt {
@@ -22,8 +21,8 @@ int line_input(Program& p, char* field, int first_col, int row, int limit);
 // Returns 1 for Y or y, 0 for N or n; ignores every other key. Draws
 // nothing.
 int yes_no(Program& p, int row, int col);
-// Waits for any key, running the clock and the receive step. Returns the
-// key.
+// Waits for any key, running the clock and the receive step (outside the
+// editor). Returns the key.
 KeyPress key_wait(Program& p);
 // The same with the cursor put back at row, col before each look at the
 // keyboard (the receive step may move it). Returns the key.

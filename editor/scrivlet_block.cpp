@@ -6,10 +6,10 @@
 
 namespace zt {
 
-BlockCheck check_block(const ScrivletText& t, bool markers_needed) {
-  if (markers_needed && !(t.mark[kBeginMark].set() && t.mark[kEndMark].set())) return BlockCheck::kMarkersNotSet;
-  if (t.cursor_in_block()) return BlockCheck::kCursorInside;
-  return BlockCheck::kOk;
+MarkCheck check_block(const ScrivletText& t, bool markers_needed) {
+  if (markers_needed && !(t.mark[kBeginMark].set() && t.mark[kEndMark].set())) return MarkCheck::kMarkersNotSet;
+  if (t.cursor_in_block()) return MarkCheck::kCursorInside;
+  return MarkCheck::kOk;
 }
 
 StoredBlock stored_block(const ScrivletText& t) {

@@ -14,11 +14,11 @@ constexpr int kEdUndoBlockMax = 10001;  // characters the undo block keeps
 constexpr int kEdAskAbove = 10000;      // a longer block is deleted only when confirmed
 constexpr int kEdInsertSpare = 10;      // an insertion must leave this much free
 
-enum class BlockCheck { kOk, kMarkersNotSet, kCursorInside };
+enum class MarkCheck { kOk, kMarkersNotSet, kCursorInside };
 
 // Returns what stands in the way of a block operation: a marker not set
 // (asked only when markers_needed), or the cursor inside the block.
-BlockCheck check_block(const ScrivletText& t, bool markers_needed);
+MarkCheck check_block(const ScrivletText& t, bool markers_needed);
 
 // The marked block in storage, between split() and rebuild(), when the
 // cursor is outside it: storage bytes [begin, end) on one side.

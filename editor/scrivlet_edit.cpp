@@ -47,20 +47,22 @@ void join(ScrivletText& t, int k) {
 
 }  // namespace
 
+// Departure: a character typed over a marker character in overwrite mode
+// is new text in the marker's column, so the size grows by one (as at the
+// row's end) and the row is held to the insert mode's limit for it.
 EdResult type_char(ScrivletText& t, uint8_t ch, bool insert) {
   EdRow& r = t.cur();
   int i = t.column - 1;
-  if ((insert ? r.len : i) >= kEdTypeLimit) return EdResult::kFieldFull;
+  int m = !insert && i < r.len ? r.mark_at(i) : -1;
+  if (insert ? r.len >= kEdTypeLimit : i >= kEdTypeLimit || (m >= 0 && r.len - 1 >= kEdTypeLimit))
+    return EdResult::kFieldFull;
   if (t.size >= kEdCapacity) return EdResult::kBufferFull;
   EdResult result = EdResult::kDone;
   if (insert || i >= r.len) {
     r.insert(i, &ch, 1);
     ++t.size;
   } else {
-    int m = r.mark_at(i);
     if (m >= 0) {
-      // Departure: the typed character takes the marker's column as new
-      // text, so the size grows by one, as it does at the row's end.
       r.mark_col[m] = 0;
       t.mark[m] = EdMark{};
       ++t.size;

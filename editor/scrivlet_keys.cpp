@@ -98,7 +98,13 @@ Next extended_key(Program& p, uint8_t scan) {
     case kDelete: report(p, delete_char(t)); break;
     case kF1: editor_help(p); break;
     case kF3:
-    case kF4: refuse(p, false); break;  // the file keys: not yet
+      if (block) refuse(p, false);
+      else read_in_key(p);
+      break;
+    case kF4:
+      if (block) save_block_key(p);
+      else save_key(p);
+      break;
     case kF8: set_block_mode(p, !block); break;
     case kAltR:
       if (block) restore_block_key(p);

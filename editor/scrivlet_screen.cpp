@@ -172,6 +172,12 @@ void show_message_box(Program& p) {
 
 void editor_box_text(Program& p, int row, int col, const char* text) { grey(p, row, col, text); }
 
+void show_message_box(Program& p, int message_col, const char* message, int prompt_col, const char* prompt) {
+  show_message_box(p);
+  editor_box_text(p, 11, message_col, message);
+  editor_box_text(p, 13, prompt_col, prompt);
+}
+
 void show_working_box(Program& p) {
   show_message_box(p);
   editor_box_text(p, 12, 35, "  WORKING  ");

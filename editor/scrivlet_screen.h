@@ -22,10 +22,11 @@ void refresh_editor_screen(Program& p);
 // column 30 until the next key.
 void show_editor_message(Program& p, const char* text);
 // Draws the empty message box (rows 9 to 15, column 9) and hides the
-// cursor; editor_box_text() writes its message (row 11) and prompt
-// (row 13).
+// cursor; editor_box_text() writes a text in it.
 void show_message_box(Program& p);
 void editor_box_text(Program& p, int row, int col, const char* text);
+// The message box with a message on row 11 and a prompt on row 13.
+void show_message_box(Program& p, int message_col, const char* message, int prompt_col, const char* prompt);
 // The message box with one text at row 12, column 33 or 35 ("  WORKING  ").
 void show_working_box(Program& p);
 // F1: the help box until any key (read without a receive step); then the

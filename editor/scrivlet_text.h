@@ -12,8 +12,8 @@
 // (marker characters count), and at most two line-end bytes (CR LF, CR or
 // LF); a row without a line end goes on in the row below, or is the end of
 // the text. Setting a marker in a full row adds its column beyond the 228
-// (at most two, which the 255-byte record holds; a character typed over
-// such a marker keeps the column), so that a marker can be set anywhere.
+// (at most two, which the 255-byte record holds), so that a marker can be
+// set anywhere.
 // Row records are reached through a row map, so scrolling rotates map
 // entries instead of copying records.
 // A marker is unset, a character in a window row (found by the row's marker

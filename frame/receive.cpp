@@ -127,6 +127,14 @@ void store_line_feed(Program& p) {
 
 void show_received_count(Program& p) { show_count(p, 16, 15, p.buf.recv.received); }
 
+void drain_receive_ring(Program& p) {
+  const AttrSet& rx = p.disp.receive;
+  write_text(p, 12, 22, rx, "=== PROCESSING SERIAL PORT DATA ===");
+  p.pf.ui.present(p.pf.video);
+  while (ring_has_data(p)) receive_path_step(p);
+  write_text(p, 12, 22, rx, "                                   ");
+}
+
 void terminal_receive_step(Program& p) {
   if (uint8_t ch = take(p)) receive_window_write(p, ch);
 }

@@ -19,5 +19,9 @@ void receive_window_write(Program& p, uint8_t ch);
 void receive_path_step(Program& p);
 // Writes the received count ("%6ld") at row 16, column 15.
 void show_received_count(Program& p);
+// After a mode that kept received text off the screen: shows "=== PROCESSING
+// SERIAL PORT DATA ===" at row 12, column 22, runs the receive-path step
+// until the receive ring is empty, then erases the banner.
+void drain_receive_ring(Program& p);
 
 }  // namespace zt

@@ -36,13 +36,7 @@ void shell_procedure(Program& p) {
   line_wrap(p, false);
   take_vectors(p);
   set_border(p, p.cfg.working.border == 1 ? 7 : 0);
-  const std::string& dir = p.start_dir;
-  if (dir.size() >= 2 && dir[1] == ':') {
-    char drive = dir[0];
-    if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
-    if (drive >= 'A' && drive <= 'Z') p.pf.dos.set_drive(drive - 'A');
-  }
-  p.pf.dos.change_directory(dir);
+  back_to_start_directory(p);
 
   // The cleared screen also needs its title line, receive status line and
   // blank ticker back, not only the rows below them: they are redrawn here
@@ -51,16 +45,22 @@ void shell_procedure(Program& p) {
   show_receive_state(p);
   type_window(p, 1);
 
-  const AttrSet& rx = p.disp.receive;
-  write_text(p, 12, 22, rx, "=== PROCESSING SERIAL PORT DATA ===");
-  p.pf.ui.present(p.pf.video);
-  while (ring_has_data(p)) receive_path_step(p);
+  drain_receive_ring(p);
   // The receive-path step shows nothing; the count on row 16, drawn above
   // before the drain, is brought up to what the buffer now holds.
   show_received_count(p);
-  write_text(p, 12, 22, rx, "                                   ");
   if (p.buf.recv.wrapped) clear_receive_window(p);
   else redraw_receive_window(p);
+}
+
+void back_to_start_directory(Program& p) {
+  const std::string& dir = p.start_dir;
+  if (dir.size() >= 2 && dir[1] == ':') {
+    char drive = dir[0];
+    if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
+    if (drive >= 'A' && drive <= 'Z') p.pf.dos.set_drive(drive - 'A');
+  }
+  p.pf.dos.change_directory(dir);
 }
 
 }  // namespace zt

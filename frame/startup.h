@@ -14,6 +14,9 @@ int program_main(Platform& pf, const ProgramArgs& args);
 [[noreturn]] void exit_procedure(Program& p);
 // Alt-F10: hands the terminal to the command processor and back.
 void shell_procedure(Program& p);
+// Makes the start directory's drive and the start directory current again
+// (after the shell or the editor moved them).
+void back_to_start_directory(Program& p);
 // Builds the station's Morse table, mode names and shift states.
 void prepare_station(Program& p);
 

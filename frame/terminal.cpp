@@ -4,6 +4,7 @@
 
 #include "config/configure.h"
 #include "editor/load_menu.h"
+#include "editor/scrivlet.h"
 #include "files/autosave.h"
 #include "files/file_prompt.h"
 #include "files/save.h"
@@ -88,14 +89,6 @@ void send_fill_key(Program& p) {
   send_fill(p);
 }
 
-// Keys whose modes are not built yet: whether their condition holds or
-// not, the operator gets the refusal for now. The condition stays written
-// at each call for the mode that comes.
-void not_yet(Program& p, bool allowed) {
-  (void)allowed;
-  refuse(p);
-}
-
 void character_key(Program& p, uint8_t ch) {
   switch (ch) {
     case kCtrlA:
@@ -169,7 +162,12 @@ void extended_key(Program& p, uint8_t code) {
       if (type_only(p) && has_pix(p)) send_pix(p);
       else refuse(p);
       return;
-    case kCtrlF1 + 2: not_yet(p, not_busy(p)); return;         // Ctrl-F3: edit the pix buffer
+    case kCtrlF1 + 2:                                          // Ctrl-F3: edit the pix buffer
+      // Departure: not while break mode holds the type window, which the
+      // editor keeps aside too.
+      if (not_busy(p) && !break_mode_running(p)) pix_editor(p);
+      else refuse(p);
+      return;
     case kF4:                                                  // save the receive buffer
       if (disk_key_allowed(p)) save_receive_buffer(p);
       return;

@@ -244,10 +244,12 @@ class ModelRun {
       bool insert = chance(60);
       uint8_t ch = static_cast<uint8_t>(32 + rand(95));
       m_history << (insert ? "ins '" : "ovr '") << ch << "' ";
-      EdResult want = (insert ? len : i) >= kEdTypeLimit ? EdResult::kFieldFull
-                      : t.size >= kEdCapacity           ? EdResult::kBufferFull
-                      : (!insert && i < len && r.mark_at(i) >= 0) ? EdResult::kRefusal
-                                                                  : EdResult::kDone;
+      bool on_mark = !insert && i < len && r.mark_at(i) >= 0;
+      bool full = insert ? len >= kEdTypeLimit : i >= kEdTypeLimit || (on_mark && len - 1 >= kEdTypeLimit);
+      EdResult want = full                     ? EdResult::kFieldFull
+                      : t.size >= kEdCapacity ? EdResult::kBufferFull
+                      : on_mark               ? EdResult::kRefusal
+                                              : EdResult::kDone;
       EdResult got = type_char(t, ch, insert);
       if (got != want) return note("typing gave the wrong answer");
       if (want == EdResult::kDone || want == EdResult::kRefusal) {
@@ -383,13 +385,13 @@ class ModelRun {
     int kind = rand(3);
     int b = index_of(ref.doc, kBeginTok), e = index_of(ref.doc, kEndTok);
     bool need = kind != 2;
-    BlockCheck want = need && (b < 0 || e < 0) ? BlockCheck::kMarkersNotSet
-                      : block_blocked(c)        ? BlockCheck::kCursorInside
-                                                : BlockCheck::kOk;
+    MarkCheck want = need && (b < 0 || e < 0) ? MarkCheck::kMarkersNotSet
+                      : block_blocked(c)        ? MarkCheck::kCursorInside
+                                                : MarkCheck::kOk;
     const char* names[] = {"ctrl-d", "ctrl-o", "alt-r"};
     m_history << names[kind] << " ";
     if (check_block(t, need) != want) return note("block check gave the wrong answer");
-    if (want != BlockCheck::kOk) return;
+    if (want != MarkCheck::kOk) return;
     std::vector<uint8_t> block;
     if (need)
       for (int x = b + 1; x < e; ++x) block.push_back(static_cast<uint8_t>(ref.doc[x]));
