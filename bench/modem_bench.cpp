@@ -45,7 +45,8 @@ void BM_ModemCharErrors(benchmark::State& state) {
 BENCHMARK(BM_ModemCharErrors)->Arg(-4)->Arg(-6)->Arg(-8)->Arg(-10)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A signal off the set tones at +3 dB: errors after the first two seconds
-// (the time the frequency control has to find it).
+// (the time the frequency control has to find it), over the whole signal,
+// and when the measured mark came within 3 Hz of the signal's for good.
 void BM_ModemMistuned(benchmark::State& state) {
   BenchDir dir;
   double offset = static_cast<double>(state.range(0));
@@ -55,6 +56,15 @@ void BM_ModemMistuned(benchmark::State& state) {
                                                     [](double t) { return t <= 2.0; }));
     report(state, sig, -1, skip);
     state.counters["ours_whole_pct"] = char_error_pct(sig.codes, decode_ours(sig.path).codes);
+    zt::modem::Demodulator demod(kBenchRate, {}, {});
+    double captured = 0;
+    const size_t block = kBenchRate / 100;
+    for (size_t i = 0; i < sig.samples.size(); i += block) {
+      demod.feed(sig.samples.data() + i, std::min(block, sig.samples.size() - i), {});
+      zt::modem::TuneReport t = demod.tune();
+      if (!t.locked || std::abs(t.mark_hz - (2125 + offset)) > 3) captured = static_cast<double>(i + block) / kBenchRate;
+    }
+    state.counters["capture_s"] = captured;
   }
 }
 BENCHMARK(BM_ModemMistuned)->Arg(-100)->Arg(-40)->Arg(40)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
@@ -138,13 +148,15 @@ BENCHMARK(BM_ModemSquelchOpens)->Args({10, 0})->Args({0, 0})->Args({-6, 0})->Arg
 
 // Decoding a minute of 48 kHz audio at -6 dB: the share of one core it
 // takes in real time, and the delay from a character's last stop bit to
-// its delivery, in character times (10 ms blocks, as a sound card).
+// its delivery, in character times (10 ms blocks, as a sound card; the
+// first characters wait for the squelch).
 void BM_ModemCost(benchmark::State& state) {
   BenchDir dir;
   Signal sig = make_signal({.chars = 360, .snr_db = -6, .seed = 800, .rate = 48000}, dir.path, "cost");
   const double seconds = static_cast<double>(sig.samples.size()) / 48000;
-  double worst_delay = 0;
+  std::vector<double> delays;
   for (auto _ : state) {
+    delays.clear();
     zt::modem::Demodulator demod(48000, {}, {});
     size_t next = 0;
     const size_t block = 480;
@@ -154,14 +166,19 @@ void BM_ModemCost(benchmark::State& state) {
         // The n-th character delivered is the n-th sent (the few errors at
         // this ratio are wrong codes, not lost ones).
         double now = static_cast<double>(i + n) / 48000;
-        if (next < sig.stop_ends.size()) worst_delay = std::max(worst_delay, now - sig.stop_ends[next++]);
+        if (next < sig.stop_ends.size()) delays.push_back(now - sig.stop_ends[next++]);
       });
     }
   }
   // Time taken over audio time, in per cent.
   state.counters["core_pct"] =
       benchmark::Counter(seconds * state.iterations() / 100, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["delay_chars"] = worst_delay / (zt::modem::LineFormat{}.char_bits() / 45.45);
+  const double char_s = zt::modem::LineFormat{}.char_bits() / 45.45;
+  std::sort(delays.begin(), delays.end());
+  if (!delays.empty()) {
+    state.counters["delay_median_chars"] = delays[delays.size() / 2] / char_s;
+    state.counters["delay_max_chars"] = delays.back() / char_s;
+  }
 }
 BENCHMARK(BM_ModemCost)->Unit(benchmark::kMillisecond);
 

@@ -15,8 +15,7 @@ constexpr double kUnlockContrast = 1.8;
 }  // namespace
 
 Afc::Afc(double rate, double mark_hz, double space_hz, double baud, double range_hz)
-    : m_rate(rate), m_set_mark(mark_hz), m_set_space(space_hz), m_baud(baud), m_range(range_hz),
-      m_mark(mark_hz), m_space(space_hz) {
+    : m_rate(rate), m_set_mark(mark_hz), m_set_space(space_hz), m_baud(baud), m_range(range_hz) {
   // Bins of about a twelfth of the bit rate: a tone's lobe spans a dozen.
   m_size = 64;
   while (m_size < 4096 && rate / m_size > baud / 12) m_size *= 2;
@@ -102,21 +101,6 @@ void Afc::analyse() {
   else if (m_locked && m_contrast < kUnlockContrast) m_locked = false;
   if (!m_locked) return;
   m_offset = best;
-  const double step = m_rate / m_size;
-  // Each tone on its own, within a quarter of the bit rate of the pair.
-  auto refine = [&](double centre) {
-    double f = centre, fp = lobe(m_spectrum, centre);
-    for (double d = -m_baud / 4; d <= m_baud / 4; d += step / 2) {
-      double p = lobe(m_spectrum, centre + d);
-      if (p > fp) {
-        fp = p;
-        f = centre + d;
-      }
-    }
-    return f;
-  };
-  m_mark = refine(m_set_mark + best);
-  m_space = refine(m_set_space + best);
 }
 
 }  // namespace zt::modem

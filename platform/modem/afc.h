@@ -1,7 +1,7 @@
 #pragma once
 // Automatic frequency control: finds the two tones of an FSK signal in an
 // averaged spectrum of the baseband, within a capture range of where they
-// are set, and measures each tone.
+// are set.
 //
 // Every half block the last block of baseband samples (a Hann window, a
 // power spectrum) goes into an average that forgets with a time constant
@@ -28,9 +28,6 @@ class Afc {
   bool locked() const { return m_locked; }
   // Returns how far the pair is from where it was set, in Hz.
   double offset_hz() const { return m_offset; }
-  // Returns each tone's own measured offset from the baseband's zero.
-  double mark_hz() const { return m_mark; }
-  double space_hz() const { return m_space; }
   // Returns the power of the pair against the median of the band searched:
   // about 1 for noise alone.
   double contrast() const { return m_contrast; }
@@ -60,7 +57,7 @@ class Afc {
   int m_blocks = 0;
 
   bool m_locked = false;
-  double m_offset = 0, m_mark, m_space, m_contrast = 0, m_contrast_now = 0;
+  double m_offset = 0, m_contrast = 0, m_contrast_now = 0;
 };
 
 }  // namespace zt::modem

@@ -19,6 +19,8 @@ constexpr double kLostLevel = 0.25;
 // The character clock's loop: the share of a timing error taken at once,
 // and into the period.
 constexpr double kPhaseGain = 0.3;
+// The tune measurement's average over the bits of each tone.
+constexpr double kTurnAverage = 1.0 / 64;
 // The squelch, on the frequency control's contrast (noise alone: below 3
 // for a block, below 1.8 on average; a signal at -8 dB in 3 kHz: above 4.8
 // for a block).
@@ -89,6 +91,7 @@ void Receiver::baseband(cfloat z, const CodeSink& sink) {
   // energies are scaled to the length of a bit.
   double scale = length > 0 ? m_samples_per_bit / length : 0;
   scale *= scale;
+  m_step_sums[m_step_index % kHistory] = {cfloat(m_ring_mark[slot]), cfloat(m_ring_space[slot])};
   m_history[m_step_index % kHistory] = {static_cast<float>(std::norm(wm) * scale),
                                         static_cast<float>(std::norm(ws) * scale)};
   ++m_step_index;
@@ -101,7 +104,12 @@ void Receiver::follow_tones() {
   // smoothed.
   double target = m_afc.offset_hz();
   double step = target - m_tuned_offset;
-  m_tuned_offset += std::abs(step) > kAfcJumpHz ? step : kAfcSmoothing * step;
+  if (std::abs(step) > kAfcJumpHz) {
+    m_tuned_offset = target;
+    m_turn_mark = m_turn_space = cdouble{};  // measured against the old place
+  } else {
+    m_tuned_offset += kAfcSmoothing * step;
+  }
   m_mark_offset_hz = m_set_mark_offset + m_tuned_offset;
   m_space_offset_hz = m_set_space_offset + m_tuned_offset;
   m_osc_mark.set_frequency(-m_mark_offset_hz, m_rate_d);
@@ -288,6 +296,16 @@ void Receiver::learn(double edge, const std::vector<bool>& bits) {
     // A plain mean over each tone's first bits, then a running one.
     int& seen = bits[i] ? m_seen_mark : m_seen_space;
     double a = 1.0 / std::min(++seen, 16);
+    // The turn of the tone's steps inside the bit.
+    double end = edge + (i + 1) * m_steps;
+    cdouble turn{};
+    int tone = bits[i] ? 0 : 1;
+    for (int64_t k = static_cast<int64_t>(std::ceil(end - m_steps)) + 1; k < static_cast<int64_t>(end); ++k) {
+      if (k < 1 || k >= m_step_index || m_step_index - k >= kHistory) continue;
+      turn += cdouble(m_step_sums[k % kHistory][tone]) * std::conj(cdouble(m_step_sums[(k - 1) % kHistory][tone]));
+    }
+    cdouble& avg = bits[i] ? m_turn_mark : m_turn_space;
+    avg += kTurnAverage * (turn - avg);
     if (bits[i]) {
       m_level_mark += a * (e.mark - m_level_mark);
       m_noise_space += a * (e.space - m_noise_space);
@@ -343,8 +361,14 @@ void Receiver::deliver(uint8_t code, bool framing_error, double strength, const 
 
 TuneReport Receiver::tune() const {
   TuneReport r;
-  r.mark_hz = centre_hz(m_settings) + (m_afc.locked() ? m_afc.mark_hz() : m_mark_offset_hz);
-  r.space_hz = centre_hz(m_settings) + (m_afc.locked() ? m_afc.space_hz() : m_space_offset_hz);
+  // Where the filters are, and how far each tone turns against them.
+  const double hz_per_radian = m_rate_d * m_steps / m_samples_per_bit / (2 * std::numbers::pi);
+  r.mark_hz = centre_hz(m_settings) + m_mark_offset_hz;
+  r.space_hz = centre_hz(m_settings) + m_space_offset_hz;
+  if (m_squelch_open && m_levels_known) {
+    r.mark_hz += std::arg(m_turn_mark) * hz_per_radian;
+    r.space_hz += std::arg(m_turn_space) * hz_per_radian;
+  }
   r.locked = m_squelch_open;
   if (m_ebn0 > 0) r.snr_db = 10 * std::log10(m_ebn0) - 10 * std::log10(3000 / m_format.baud);
   return r;

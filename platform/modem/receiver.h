@@ -78,9 +78,14 @@ class Receiver {
   int64_t m_step_index = 0;  // sub-bit steps completed
   int64_t m_next_step_at;    // baseband sample that ends the current step
 
-  // Energies of the bit windows, by step, for the framer to look back on.
+  // Energies of the bit windows, by step, for the framer to look back on,
+  // and each step's own sums, for measuring the tones.
   static constexpr int kHistory = 1024;
   std::array<Energies, kHistory> m_history{};
+  std::array<std::array<cfloat, 2>, kHistory> m_step_sums{};  // mark, space
+  // Each tone's turn a step against its filter's oscillator, averaged
+  // over the bits of that tone: the tone's frequency error.
+  cdouble m_turn_mark{}, m_turn_space{};
 
   // Framer.
   double m_hunt_from = 0;      // earliest edge time a start may have
