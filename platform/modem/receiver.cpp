@@ -21,6 +21,10 @@ constexpr double kLostLevel = 0.25;
 constexpr double kPhaseGain = 0.3;
 // The tune measurement's average over the bits of each tone.
 constexpr double kTurnAverage = 1.0 / 64;
+// The framing check: characters looked back on, and how much better
+// (in bit windows read fully right) another step must fit to be taken.
+constexpr int kFramingChars = 4;
+constexpr double kReframeMargin = 2.0;
 // The squelch, on the frequency control's contrast (noise alone: below 3
 // for a block, below 1.8 on average; a signal at -8 dB in 3 kHz: above 4.8
 // for a block).
@@ -245,6 +249,7 @@ bool Receiver::try_frame(const CodeSink& sink) {
   }
 
   if (!m_in_stream && soft_bit(edge + m_steps) >= 0) return false;  // the start bit is mark
+  if (edge < m_last_edge + (m_bits + 1) * m_steps) return false;  // inside the last character
   if (not_a_character(edge)) return false;
   std::vector<bool> bits{false};
   uint8_t code = 0;
@@ -256,11 +261,13 @@ bool Receiver::try_frame(const CodeSink& sink) {
   bool stop = soft_bit(edge + (m_bits + 2) * m_steps) > 0;
   bits.push_back(stop);
   learn(edge, bits);
+  m_last_edge = edge;
   m_expected = edge + m_period;
   // A stop bit read as space most likely means the framing is wrong (the
   // receiver came in during a character): the next start is hunted for.
   // So is it in the noise, where there are no characters to follow.
   m_following = stop && m_squelch_open;
+  if (m_squelch_open) check_framing(edge);
   // Should the sender pause, the next start may come after one stop bit.
   m_hunt_from = edge + (m_bits + 1.5) * m_steps;
   m_scan = 0;
@@ -271,6 +278,39 @@ bool Receiver::try_frame(const CodeSink& sink) {
   }
   deliver(code, !stop, strength, sink);
   return true;
+}
+
+double Receiver::framing_score(double edge) const {
+  // Mark before each start, space in it, mark in the stop bit, for the
+  // last few characters in step with this edge.
+  double score = 0;
+  for (int k = 0; k < kFramingChars; ++k) {
+    double e = edge - k * m_period;
+    if (e - m_steps < m_step_index - kHistory + 2) break;
+    score += timing_bit(e) - timing_bit(e + m_steps) + timing_bit(e + (m_bits + 2) * m_steps);
+  }
+  return score;
+}
+
+void Receiver::check_framing(double edge) {
+  // Characters back to back read out of step (the receiver came in during
+  // one, or after a fade) can look right one at a time: the step of the
+  // last few as a whole is checked against every other, and taken where
+  // another fits clearly better.
+  double best = edge, best_score = framing_score(edge);
+  const double own = best_score;
+  for (double e = edge - m_period + m_steps / 2.0; e <= edge - m_steps / 2.0; e += 1) {
+    double score = framing_score(e);
+    if (score > best_score) {
+      best_score = score;
+      best = e;
+    }
+  }
+  if (best == edge || best_score < own + kReframeMargin) return;
+  // The next character in the new step that does not overlap this one.
+  m_expected = best + m_period;
+  while (m_expected < edge + (m_bits + 1.5) * m_steps) m_expected += m_period;
+  m_following = true;
 }
 
 bool Receiver::not_a_character(double edge) const {

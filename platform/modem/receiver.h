@@ -43,6 +43,10 @@ class Receiver {
   void step(const CodeSink& sink);  // one sub-bit step of the framer
   bool try_frame(const CodeSink& sink);
   double frame_metric(double edge) const;
+  // Returns how well the last few characters fit a stream in step with the
+  // edge; moves the stream to a step that fits clearly better.
+  double framing_score(double edge) const;
+  void check_framing(double edge);
   // Returns true when the character at the edge is too weak to be one
   // (the signal has gone), or its start bit is (noise before a signal).
   bool not_a_character(double edge) const;
@@ -91,6 +95,7 @@ class Receiver {
   double m_hunt_from = 0;      // earliest edge time a start may have
   double m_expected = -1e18;   // where the next start falls if no pause came
   bool m_following = false;    // the last character was taken; look there first
+  double m_last_edge = -1e18;  // where the last character taken started
   double m_period = 0, m_nominal_period = 0;  // of a character, in steps
   double m_candidate = -1;     // edge of the character being read, or < 0
   double m_crossing = 0;       // where the filters crossed for it
