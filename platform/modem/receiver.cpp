@@ -1,3 +1,6 @@
+// The receiver's front end: baseband, the two tone filters read a step at a
+// time, the frequency control's tuning, level tracking, the squelch and the
+// tune report. The framing is in receiver_framing.cpp.
 #include "platform/modem/receiver.h"
 
 #include <algorithm>
@@ -13,18 +16,8 @@ constexpr double kAfcJumpHz = 10;       // a change of tune taken at once
 constexpr double kAfcSmoothing = 0.3;   // the share of a smaller one taken
 // The weakest one tone is taken to be against the other (-13 dB).
 constexpr double kDeepestFade = 0.05;
-// A character whose tones have fallen below this share of their levels is
-// the signal going, not a start bit.
-constexpr double kLostLevel = 0.25;
-// The character clock's loop: the share of a timing error taken at once,
-// and into the period.
-constexpr double kPhaseGain = 0.3;
 // The tune measurement's average over the bits of each tone.
 constexpr double kTurnAverage = 1.0 / 64;
-// The framing check: characters looked back on, and how much better
-// (in bit windows read fully right) another step must fit to be taken.
-constexpr int kFramingChars = 4;
-constexpr double kReframeMargin = 2.0;
 // The squelch, on the frequency control's contrast (noise alone: below 3
 // for a block, below 1.8 on average; a signal at -8 dB in 3 kHz: above 4.8
 // for a block).
@@ -33,7 +26,6 @@ constexpr double kOpenAverage = 2.5;
 constexpr double kCloseNow = 1.9;
 // A held character weaker than this share of the strongest held is noise.
 constexpr double kHeldStrength = 0.3;
-constexpr double kPeriodGain = 0.02;
 }  // namespace
 
 Receiver::Receiver(double sample_rate, const ModemSettings& settings, const LineFormat& format)
@@ -147,187 +139,6 @@ double Receiver::timing_bit(double t) const {
   // Each tone against its own level: linear in how much of the window
   // each tone fills, so the sum over a character peaks at the right edge.
   return e.mark / m_norm_mark - e.space / m_norm_space;
-}
-
-void Receiver::step(const CodeSink& sink) {
-  const double now = static_cast<double>(m_step_index);  // end time of the newest window
-  const double half = m_steps / 2.0;
-  for (;;) {
-    if (m_candidate < 0 && m_following) {
-      // Characters have been following each other: the next one starts
-      // where they say, unless the sender paused, which shows as mark all
-      // through it. (A start bit misread in the noise must not lose it.)
-      if (now < m_expected + (m_bits + 2) * m_steps + m_steps + 1) return;
-      m_following = false;
-      bool space = soft_bit(m_expected + m_steps) < 0;
-      for (int i = 0; i < m_bits && !space; ++i) space = soft_bit(m_expected + (i + 2) * m_steps) < 0;
-      if (space) {
-        m_candidate = m_expected;
-        m_crossing = m_expected + half;
-        m_start_checked = true;
-        m_in_stream = true;
-      } else {
-        m_hunt_from = m_expected - half;
-      }
-    }
-    if (m_candidate < 0) {
-      // Hunt: the filters cross from mark to space half a bit after a
-      // start bit begins.
-      double t = std::max(std::ceil(m_hunt_from + half), 2.0);
-      if (m_scan < t) m_scan = t;
-      bool found = false;
-      while (m_scan <= now) {
-        double d0 = timing_bit(m_scan - 1), d1 = timing_bit(m_scan);
-        m_scan += 1;
-        if (d0 >= 0 && d1 < 0) {
-          m_crossing = m_scan - 2 + d0 / (d0 - d1);
-          m_candidate = m_crossing - half;
-          // A start bit follows at least a stop bit of mark: the bit
-          // before the edge (less a quarter, for senders that stop on a
-          // single bit) must be mark.
-          if (timing_bit(m_candidate - m_steps / 4.0) <= 0) {
-            m_candidate = -1;
-            continue;
-          }
-          found = true;
-          break;
-        }
-      }
-      if (!found) return;
-      m_start_checked = false;
-      m_in_stream = false;
-    }
-    if (!m_start_checked) {
-      if (now < m_candidate + m_steps + 1) return;
-      if (soft_bit(m_candidate + m_steps) >= 0) {  // no start bit after all
-        m_candidate = -1;
-        continue;
-      }
-      m_start_checked = true;
-    }
-    if (now < m_candidate + (m_bits + 2) * m_steps + m_steps + 1) return;
-    if (!try_frame(sink)) m_scan = std::floor(m_crossing) + 2;
-    m_candidate = -1;
-  }
-}
-
-double Receiver::frame_metric(double edge) const {
-  double m = timing_bit(edge) - timing_bit(edge + m_steps);  // mark before, then the start bit
-  for (int i = 0; i < m_bits; ++i) m += std::abs(timing_bit(edge + (i + 2) * m_steps));
-  return m + timing_bit(edge + (m_bits + 2) * m_steps);  // the stop bit
-}
-
-bool Receiver::try_frame(const CodeSink& sink) {
-  const double half = m_steps / 2.0;
-  // The edge that best explains the whole character, near where the
-  // filters crossed (and where the previous characters say it falls).
-  bool following = std::abs(m_candidate - m_expected) < half;
-  double lo = m_candidate - half, hi = m_candidate + half;
-  if (following) {
-    lo = std::min(lo, m_expected - half);
-    hi = std::max(hi, m_expected + half);
-  }
-  double best = lo, best_metric = -1e300;
-  for (double e = lo; e <= hi; e += 1) {
-    double m = frame_metric(e);
-    if (m > best_metric) {
-      best_metric = m;
-      best = e;
-    }
-  }
-  double before = frame_metric(best - 1), after = frame_metric(best + 1);
-  double curve = before - 2 * best_metric + after;
-  if (curve < 0) best += std::clamp(0.5 * (before - after) / curve, -0.5, 0.5);
-  // A character clock: while characters follow each other, the edge is
-  // drawn towards the one predicted and the period follows the sender's.
-  double edge = best;
-  double error = best - m_expected;
-  if (std::abs(error) < half) {
-    edge = m_expected + kPhaseGain * error;
-    m_period = std::clamp(m_period + kPeriodGain * error, m_nominal_period - 0.7 * m_steps,
-                          m_nominal_period + 0.7 * m_steps);
-  }
-
-  if (!m_in_stream && soft_bit(edge + m_steps) >= 0) return false;  // the start bit is mark
-  if (edge < m_last_edge + (m_bits + 1) * m_steps) return false;  // inside the last character
-  if (not_a_character(edge)) return false;
-  std::vector<bool> bits{false};
-  uint8_t code = 0;
-  for (int i = 0; i < m_bits; ++i) {
-    bool one = soft_bit(edge + (i + 2) * m_steps) > 0;
-    bits.push_back(one);
-    if (one) code |= static_cast<uint8_t>(1u << i);
-  }
-  bool stop = soft_bit(edge + (m_bits + 2) * m_steps) > 0;
-  bits.push_back(stop);
-  learn(edge, bits);
-  m_last_edge = edge;
-  m_expected = edge + m_period;
-  // A stop bit read as space most likely means the framing is wrong (the
-  // receiver came in during a character): the next start is hunted for.
-  // So is it in the noise, where there are no characters to follow.
-  m_following = stop && m_squelch_open;
-  if (m_squelch_open) check_framing(edge);
-  // Should the sender pause, the next start may come after one stop bit.
-  m_hunt_from = edge + (m_bits + 1.5) * m_steps;
-  m_scan = 0;
-  double strength = 0;
-  for (int i = 0; i < m_bits + 2; ++i) {
-    Energies e = energies_at(edge + (i + 1) * m_steps);
-    strength += std::max(e.mark, e.space);
-  }
-  deliver(code, !stop, strength, sink);
-  return true;
-}
-
-double Receiver::framing_score(double edge) const {
-  // Mark before each start, space in it, mark in the stop bit, for the
-  // last few characters in step with this edge.
-  double score = 0;
-  for (int k = 0; k < kFramingChars; ++k) {
-    double e = edge - k * m_period;
-    if (e - m_steps < m_step_index - kHistory + 2) break;
-    score += timing_bit(e) - timing_bit(e + m_steps) + timing_bit(e + (m_bits + 2) * m_steps);
-  }
-  return score;
-}
-
-void Receiver::check_framing(double edge) {
-  // Characters back to back read out of step (the receiver came in during
-  // one, or after a fade) can look right one at a time: the step of the
-  // last few as a whole is checked against every other, and taken where
-  // another fits clearly better.
-  double best = edge, best_score = framing_score(edge);
-  const double own = best_score;
-  for (double e = edge - m_period + m_steps / 2.0; e <= edge - m_steps / 2.0; e += 1) {
-    double score = framing_score(e);
-    if (score > best_score) {
-      best_score = score;
-      best = e;
-    }
-  }
-  if (best == edge || best_score < own + kReframeMargin) return;
-  // The next character in the new step that does not overlap this one.
-  m_expected = best + m_period;
-  while (m_expected < edge + (m_bits + 1.5) * m_steps) m_expected += m_period;
-  m_following = true;
-}
-
-bool Receiver::not_a_character(double edge) const {
-  // Each bit window against the level of the stronger tone in it.
-  double sum = 0, start = 0;
-  for (int i = 0; i < m_bits + 2; ++i) {
-    Energies e = energies_at(edge + (i + 1) * m_steps);
-    double strength = m_levels_known ? std::max(e.mark / m_norm_mark, e.space / m_norm_space)
-                                     : std::max(e.mark, e.space);
-    sum += strength;
-    if (i == 0) start = strength;
-  }
-  // The signal has gone; or it has just come up, and what came before it
-  // in the noise looked like a start bit (which cannot be in a stream of
-  // characters).
-  if (m_levels_known && sum < kLostLevel * (m_bits + 2)) return true;
-  return !m_in_stream && start < kLostLevel * sum / (m_bits + 2);
 }
 
 void Receiver::learn(double edge, const std::vector<bool>& bits) {

@@ -1,7 +1,8 @@
 #pragma once
 // The demodulator's working parts behind Demodulator: the baseband front
-// end, the two tone filters, the character framer, the level and noise
-// tracking and the squelch. See demodulator.h for what it does.
+// end, the two tone filters, the character framer (receiver_framing.cpp),
+// the level and noise tracking and the squelch. See demodulator.h for what
+// it does.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -41,18 +42,24 @@ class Receiver {
 
   void baseband(cfloat z, const CodeSink& sink);
   void step(const CodeSink& sink);  // one sub-bit step of the framer
+  // Times and reads the character at the candidate edge and hands it on.
+  // Returns false when there is none there.
   bool try_frame(const CodeSink& sink);
+  // Returns how well a character starting at the edge fits the filters:
+  // mark before it, its start bit space, each data bit clearly one or the
+  // other, its stop bit mark.
   double frame_metric(double edge) const;
   // Returns how well the last few characters fit a stream in step with the
   // edge; moves the stream to a step that fits clearly better.
   double framing_score(double edge) const;
   void check_framing(double edge);
-  // Returns true when the character at the edge is too weak to be one
-  // (the signal has gone), or its start bit is (noise before a signal).
-  bool not_a_character(double edge) const;
+  // Returns the mean strength of the character's bits at the edge (each
+  // against its tone's level once the levels are known), and its start
+  // bit's in *start_bit.
+  double character_strength(double edge, double* start_bit) const;
   void learn(double edge, const std::vector<bool>& bits);
   // Hands a character on, or holds it while the squelch is shut; strength
-  // is the energy of its bits.
+  // is its character_strength().
   void deliver(uint8_t code, bool framing_error, double strength, const CodeSink& sink);
   void update_squelch(const CodeSink& sink);
 
