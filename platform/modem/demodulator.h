@@ -54,8 +54,6 @@ class Demodulator {
   bool squelch_open() const;
 
   double sample_rate() const { return m_rate; }
-  const ModemSettings& settings() const { return m_settings; }
-  const LineFormat& format() const { return m_format; }
 
  private:
   double m_rate;

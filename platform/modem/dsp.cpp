@@ -11,7 +11,6 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 }
 
 void Oscillator::set_frequency(double hz, double sample_rate) {
-  m_hz = hz;
   m_step = std::polar(1.0, kTwoPi * hz / sample_rate);
 }
 

@@ -16,7 +16,6 @@ using cdouble = std::complex<double>;
 class Oscillator {
  public:
   void set_frequency(double hz, double sample_rate);
-  double frequency() const { return m_hz; }
   // Returns the current value and steps on.
   cdouble next() {
     cdouble v = m_value;
@@ -29,7 +28,6 @@ class Oscillator {
   }
 
  private:
-  double m_hz = 0;
   cdouble m_value{1, 0};
   cdouble m_step{1, 0};
   int m_count = 0;
