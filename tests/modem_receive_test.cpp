@@ -1,6 +1,8 @@
-// The demodulator on signals a sound card may bring: any sample rate from
-// 8,000 to 96,000 Hz, clipping, a DC offset, silence, noise, a signal off
-// the set tones, a stop bit sent as space, and a change of speed.
+// The modulator into the demodulator in memory, and the demodulator on
+// signals a sound card may bring: every code at every speed and word
+// length, any sample rate from 8,000 to 96,000 Hz, clipping, a DC offset,
+// silence, noise, a signal off the set tones, a stop bit sent as space,
+// and a change of speed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,10 +50,11 @@ struct Got {
   std::vector<bool> framing_errors;
 };
 
-Got decode(Demodulator& demod, const std::vector<float>& audio, size_t block = 441) {
+// Feeds the audio in uneven pieces, as a sound card delivers them.
+Got decode(Demodulator& demod, const std::vector<float>& audio) {
   Got g;
-  for (size_t at = 0; at < audio.size(); at += block)
-    demod.feed(audio.data() + at, std::min(block, audio.size() - at), [&](uint8_t c, bool fe) {
+  for (size_t at = 0, piece = 1; at < audio.size(); at += piece, piece = piece * 7 % 1031 + 1)
+    demod.feed(audio.data() + at, std::min(piece, audio.size() - at), [&](uint8_t c, bool fe) {
       g.codes.push_back(c);
       g.framing_errors.push_back(fe);
     });
@@ -66,6 +69,18 @@ Got decode(double rate, const std::vector<float>& audio, ModemSettings tones = {
 // RYRY and the letters: every bit pattern's neighbours.
 const std::vector<uint8_t> kText = {0x0A, 0x15, 0x0A, 0x15, 0x03, 0x19, 0x0E, 0x09, 0x01, 0x0D, 0x1A, 0x14,
                                     0x06, 0x0B, 0x0F, 0x12, 0x1C, 0x0C, 0x18, 0x16, 0x17, 0x0A, 0x05, 0x10};
+
+TEST(ModemReceive, EveryCodeComesBackAtEverySpeedAndWordLength) {
+  const LineFormat lines[] = {{45.45, 5, 1.5}, {50, 5, 1.5}, {75, 5, 1.5}, {110, 7, 2},
+                              {135, 7, 2},     {300, 8, 2}, {45.45, 8, 2}};
+  for (const LineFormat& f : lines) {
+    std::vector<uint8_t> codes;
+    for (int c = 0; c < (1 << f.data_bits); ++c) codes.push_back(static_cast<uint8_t>(c));
+    Got got = decode(8000, afsk(8000, codes, {}, f), {}, f);
+    EXPECT_EQ(got.codes, codes) << f.baud << " baud, " << f.data_bits << " bits";
+    EXPECT_EQ(std::count(got.framing_errors.begin(), got.framing_errors.end(), true), 0);
+  }
+}
 
 TEST(ModemReceive, DecodesAtEverySampleRate) {
   for (double rate : {8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0}) {
