@@ -3,16 +3,13 @@
 // one present() of an unchanged screen, and the bytes a received line
 // (a scroll of rows 2-15 plus the new line) sends to the terminal.
 #include <benchmark/benchmark.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 
+#include "bench/terminal_pty.h"
 #include "platform/keyboard.h"
 #include "platform/linux/linux_machine.h"
 #include "platform/linux/term_ui.h"
@@ -32,45 +29,7 @@ double wall_seconds() {
   return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-// A pseudo-terminal of 80 x 25 whose output a thread reads and counts.
-struct Pty {
-  int master = -1, slave = -1;
-  std::atomic<bool> stop{false};
-  std::atomic<uint64_t> bytes{0};
-  std::thread reader;
-
-  Pty() {
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    openpty(&master, &slave, nullptr, nullptr, &ws);
-    reader = std::thread([this] {
-      char buf[8192];
-      while (!stop) {
-        pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, 50) > 0) {
-          ssize_t n = read(master, buf, sizeof buf);
-          if (n > 0) bytes += static_cast<uint64_t>(n);
-        }
-      }
-    });
-  }
-  ~Pty() {
-    stop = true;
-    reader.join();
-    close(master);
-    close(slave);
-  }
-  zt::TerminalUi::Options options() const {
-    zt::TerminalUi::Options o;
-    o.in_fd = slave;
-    o.out_fd = slave;
-    o.term = "xterm-256color";
-    o.handle_signals = false;
-    o.probe_kitty = false;
-    return o;
-  }
-};
+using Pty = zt::TerminalPty;
 
 void fill(zt::VideoAdapter& video) {
   uint8_t* p = video.page(0);

@@ -49,6 +49,14 @@ std::string directory_part(const std::string& spec) {
   return cut == std::string::npos ? std::string() : spec.substr(0, cut + 1);
 }
 
+// Returns the directory part without its trailing separators, as the pix
+// directory is kept.
+std::string directory_of(const std::string& spec) {
+  std::string d = directory_part(spec);
+  while (!d.empty() && (d.back() == '\\' || d.back() == '/')) d.pop_back();
+  return d;
+}
+
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -105,9 +113,12 @@ bool enter_place(Program& p, const std::string& part, char (&drive)[3], char (&d
   return ok;
 }
 
-// The pix file's place once the editor has gone there: the current drive
-// and directory, so that the place stays the same whichever directory a
-// later call starts from; the form typed when that does not fit the field.
+// Departure: once the editor has gone to the pix file's place, the pix
+// directory and path are held as the current drive and directory (the form
+// typed only when that does not fit the field), so that a place typed
+// relative to one directory stays the same place from any other.
+//
+// Sets the pix directory and path for the file `name` in the current directory.
 void hold_place(Program& p, const std::string& name, const std::string& typed_dir, const std::string& typed_path) {
   std::string dir = p.pf.dos.current_path();
   std::string path = dir + (dir.back() == '\\' ? "" : "\\") + name;
@@ -206,10 +217,8 @@ bool enter_pix_directory(Program& p, char (&drive)[3], char (&dir)[67]) {
   // (a load that did not set it) is not trusted; the file is then the pix
   // name in the current directory.
   if (upper(name_part(path)) != upper(p.pix.name)) path = p.pix.name;
-  std::string part = directory_part(path);
-  if (!enter_place(p, part, drive, dir)) return false;
-  while (!part.empty() && part.back() == '\\') part.pop_back();
-  hold_place(p, name_part(path), part, path);
+  if (!enter_place(p, directory_part(path), drive, dir)) return false;
+  hold_place(p, name_part(path), directory_of(path), path);
   return true;
 }
 
@@ -252,9 +261,7 @@ bool location_dialog(Program& p) {
     }
     std::string name = name_part(spec);
     std::snprintf(p.pix.name, sizeof p.pix.name, "%s", name.c_str());
-    std::string typed_dir = directory_part(spec);
-    while (!typed_dir.empty() && typed_dir.back() == '\\') typed_dir.pop_back();
-    hold_place(p, name, typed_dir, spec);
+    hold_place(p, name, directory_of(spec), spec);
     return true;
   }
 }

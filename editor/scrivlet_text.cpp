@@ -166,8 +166,9 @@ void ScrivletText::place_marks(EdRow& r, int bits) {
 // stays exact and the storage cannot overflow.
 //
 // Fills the blank row r from the front of the tail, at most limit
-// characters. A second CR, or a marker standing between a CR and its LF,
-// starts the next row, so that every marker keeps its place in the text.
+// characters. A second CR starts the next row; so does (a departure, so
+// that every marker keeps its place in the text) a marker standing between
+// a CR and its LF.
 void ScrivletText::fill_forward(EdRow& r, int limit, bool drop_controls) {
   uint8_t end[2];
   int end_len = 0;
@@ -330,6 +331,9 @@ void ScrivletText::split() {
   split_column = column;
 }
 
+// Departure: the part before the gap takes only the room the part after it
+// leaves in the row (228 characters in all); what does not fit goes to the
+// row above, which then has no line end and goes on in the cursor row.
 void ScrivletText::rebuild() {
   EdRow ahead;
   fill_forward(ahead, kEdRowChars, false);
