@@ -161,7 +161,9 @@ TEST_F(DiskFiles, EachHostErrorOfASaveGivesItsNotice) {
     EXPECT_EQ(p.files.save_field[0], 0);
     EXPECT_EQ(p.link.critical_error, 0);
     EXPECT_EQ(h.file_exists(name), c.file_left);
-    if (c.fault.err == ENOSPC) EXPECT_EQ(h.file(name), text.substr(0, 5));
+    if (c.fault.err == ENOSPC) {
+      EXPECT_EQ(h.file(name), text.substr(0, 5));
+    }
     EXPECT_EQ(received(), text);
     h.dos().clear_faults();
     if (name == "S.TXT") fs::remove(h.dir() + "/S.TXT");
