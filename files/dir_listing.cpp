@@ -45,7 +45,7 @@ void copy_field(char* field, size_t size, const std::string& text) {
 
 }  // namespace
 
-std::string search_spec(const std::string& path) {
+std::string resolved_spec(const std::string& path) {
   std::string spec = path;
   if (spec.empty() || spec.back() != '\\') spec += '\\';
   spec += "????????.???";
@@ -67,6 +67,11 @@ std::string search_spec(const std::string& path) {
     spec.erase(from, at + 4 - from);
     at = from > 0 ? from - 1 : 0;
   }
+  return spec;
+}
+
+std::string search_spec(const std::string& path) {
+  std::string spec = resolved_spec(path);
   for (auto& c : spec) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return spec;
 }

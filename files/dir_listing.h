@@ -30,10 +30,12 @@ struct DirListing {
   int last_page() const { return count > 0 ? (count - 1) / kDirPerPage : 0; }
 };
 
-// Returns the search specification for a path: the path, a backslash
-// unless it ends with one, "????????.???"; every "\..\" resolved with the
-// folder name before it (after a bare drive or at the start only the
-// "\.." goes); upper-cased.
+// Returns the search specification for a path as typed: the path, a
+// backslash unless it ends with one, "????????.???"; every "\..\"
+// resolved with the folder name before it (after a bare drive or at the
+// start only the "\.." goes).
+std::string resolved_spec(const std::string& path);
+// Returns resolved_spec upper-cased: the specification searched for.
 std::string search_spec(const std::string& path);
 
 // Returns an entry's fields for a search match.

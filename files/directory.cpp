@@ -119,9 +119,11 @@ int directory_display(Program& p) {
   clear_upper_area(p);
   hide_cursor(p);
 
-  std::string spec = search_spec(p.files.path_field);
+  std::string typed = resolved_spec(p.files.path_field);
   step(p);
-  write_text(p, 3, 1, p.disp.frame, spec.c_str());
+  // The specification stands on row 3 as typed while it is searched for.
+  write_text(p, 3, 1, p.disp.frame, typed.c_str());
+  std::string spec = search_spec(p.files.path_field);
   if (int failed = read_listing(p, spec, *d)) return failed;
   sort_listing(*d);
   // Departure: the free space is that of the folder listed, also when the

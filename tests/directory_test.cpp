@@ -204,7 +204,11 @@ TEST_F(Directory, FailedSearchesGiveTheirNoticeAndThePathAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.fault.err) h.dos().add_fault(c.fault);
-    keys(c.fault.err ? "\\\r" : "NOWHERE\r");
+    std::string path = c.fault.err ? "\\" : "No\\Where\\..\\Place";
+    keys(path + "\r");
+    // The specification searched for stands on row 3 as it was typed.
+    std::string spec = c.fault.err ? "\\????????.???" : "No\\Place\\????????.???";
+    EXPECT_EQ(row(3), spec + std::string(80 - spec.size(), ' '));
     EXPECT_EQ(h.cells(4, c.col, static_cast<int>(c.text.size())), c.text);
     EXPECT_EQ(p.link.critical_error, 0);
     keys(" ");
