@@ -13,6 +13,7 @@
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "tests/menu_test.h"
+#include "tests/screen_rows.h"
 
 namespace zt {
 namespace {
@@ -47,6 +48,16 @@ class BlockMode : public MenuTest {
     return AttrSet{a.bg, a.fg, a.bright, 0}.byte();
   }
   std::string selected() { return h.cells(9, 55, 8); }
+  // A row's attributes, one byte a cell.
+  std::string attrs(int row) {
+    std::string out;
+    for (int c = 1; c <= 80; ++c) out += static_cast<char>(h.attr(row, c));
+    return out;
+  }
+  // A row whose cells from column `from` on are exchanged (81: none).
+  std::string attrs_from(int from) {
+    return std::string(from - 1, static_cast<char>(normal())) + std::string(81 - from, static_cast<char>(exchanged()));
+  }
   std::string recv_text() const {
     return std::string(reinterpret_cast<const char*>(p.buf.recv.data.get()), p.buf.recv.write_pos);
   }
@@ -193,6 +204,38 @@ TEST_F(BlockMode, ABlockAcrossThreePagesAndTheRefusedMarks) {
   EXPECT_EQ(selected(), "NOTHING ");
 }
 
+TEST_F(BlockMode, AStartMarkAloneShowsTheOpenBlockFromItOnAnEndMarkAloneItsCell) {
+  store(letters(3000));
+  open_view('R');
+  go_to(3, 5);  // offset 84
+  ctrl('B');
+  // Set, only its own cell changes.
+  EXPECT_EQ(attrs(2), attrs_from(81));
+  EXPECT_EQ(attrs(3), std::string(4, static_cast<char>(normal())) + static_cast<char>(exchanged()) +
+                          std::string(75, static_cast<char>(normal())));
+  // Drawn again, the page shows the block open from the start on, and so
+  // does every page after it.
+  ext(scan::kPgDn);
+  for (int r = 2; r <= 15; ++r) EXPECT_EQ(attrs(r), attrs_from(1)) << r;
+  ext(scan::kPgUp);
+  EXPECT_EQ(attrs(2), attrs_from(81));
+  EXPECT_EQ(attrs(3), attrs_from(5));
+  EXPECT_EQ(attrs(15), attrs_from(1));
+  // Taken away, nothing is marked.
+  ctrl('B');
+  for (int r = 2; r <= 15; ++r) EXPECT_EQ(attrs(r), attrs_from(81)) << r;
+  // An end mark alone is its own cell, also on the page drawn again.
+  go_to(2, 10);
+  ctrl('E');
+  std::string end_only = std::string(9, static_cast<char>(normal())) + static_cast<char>(exchanged()) +
+                         std::string(70, static_cast<char>(normal()));
+  EXPECT_EQ(attrs(2), end_only);
+  ext(scan::kPgDn);
+  ext(scan::kPgUp);
+  EXPECT_EQ(attrs(2), end_only);
+  for (int r = 3; r <= 15; ++r) EXPECT_EQ(attrs(r), attrs_from(81)) << r;
+}
+
 TEST_F(BlockMode, TakingAMarkAwayLeavesNoBlockAfterF8) {
   store(letters(200));
   open_view('R');
@@ -223,8 +266,11 @@ TEST_F(BlockMode, DeletingAHundredCharactersOf3000MovesTheRestUp) {
   ext(scan::kF8);
   ASSERT_EQ(p.tx.block.start, 1000);
   ASSERT_EQ(p.tx.block.end, 1099);
+  int high = h.tones_at(2507);
   letter('D');
-  EXPECT_EQ(h.cells(5, 17, 45), "ARE YOU SURE YOU WANT TO DELETE BLOCK? (Y/N) ");
+  EXPECT_EQ(h.row(5), padded(std::string(16, ' ') + "ARE YOU SURE YOU WANT TO DELETE BLOCK? (Y/N) "));
+  for (int r : {3, 4, 6, 7, 8}) EXPECT_EQ(h.row(r), kBlank) << r;
+  EXPECT_EQ(h.tones_at(2507), high);  // the question sounds no tone
   letter('x');  // only Y or N answer
   EXPECT_EQ(p.buf.recv.received, 3000u);
   letter('y');
@@ -268,8 +314,13 @@ TEST_F(BlockMode, AReceiveBlockIsForgottenWhenTheWrapReachesIt) {
   letter('D');
   EXPECT_EQ(h.tones_at(kRefusalHz), 1);
   letter('R');
-  EXPECT_EQ(h.cells(4, 16, 47), " RECEIVE BUFFER ROLLOVER --- FUNCTION UNUSABLE ");
-  EXPECT_EQ(h.cells(5, 16, 47), "           PRESS ANY KEY TO CONTINUE           ");
+  // The two lines stand over the menu, whose other lines stay.
+  auto body = [](const std::string& text) { return at(17, text); };
+  EXPECT_EQ(h.row(3), body("TYPE SENT BUFFER DISPLAY ------------------- T"));
+  EXPECT_EQ(h.row(4), at(16, " RECEIVE BUFFER ROLLOVER --- FUNCTION UNUSABLE "));
+  EXPECT_EQ(h.row(5), at(16, "           PRESS ANY KEY TO CONTINUE           "));
+  EXPECT_EQ(h.row(6), body("DELETE 'MARKED' BLOCK FROM RECEIVE BUFFER -- D"));
+  EXPECT_EQ(h.row(8), body("ABORT BLOCK MODE ------------------------- <ESC>"));
   EXPECT_EQ(h.tones_at(kErrorHz), 1);
   key(kEsc);
   key(kEsc);

@@ -55,13 +55,20 @@ void help_page(Program& p) {
 
 void view(Program& p, BlockRing ring, int saved_kbd) {
   if (ring == BlockRing::kReceive && p.buf.recv.wrapped) {
-    menu_notice(p, {{4, 16, kRolloverText}, {5, 16, kPressAnyKeyText}});
+    // Over the menu, which stays around the two lines.
+    write_text(p, 4, 16, p.disp.frame, kRolloverText);
+    write_text(p, 5, 16, p.disp.frame, kPressAnyKeyText);
+    error_tone(p);
+    menu_key(p);
     return;
   }
   block_view(p, ring);
   cursor_normal(p);
   restore_receive_screen(p, saved_kbd);
   if (ring == BlockRing::kReceive && p.buf.recv.wrapped) {
+    // Departure: the rollover notice stands under block mode's own title
+    // and footer, not the Edit/View menu's that the notice brings along
+    // there: the operator is in block mode.
     menu_heading(p, kTitle, kFooter);
     show_chosen_ring(p);
     rollover_notice(p);
@@ -129,7 +136,12 @@ void delete_key(Program& p) {
   }
   clear_upper_area(p);
   write_text(p, 5, 17, p.disp.frame, "ARE YOU SURE YOU WANT TO DELETE BLOCK? (Y/N) ");
-  if (yes_no(p, 5, 63)) delete_block(p);
+  // Y or N in either case; every other key is ignored. No tone.
+  for (;;) {
+    KeyPress k = key_wait_at(p, 5, 63);
+    if (k.is_char('Y') || k.is_char('y')) return delete_block(p);
+    if (k.is_char('N') || k.is_char('n')) return;
+  }
 }
 
 // Waits for one of the menu's keys (T, R, S, D in either case, F1, Esc)

@@ -118,9 +118,30 @@ class BlockView {
     frame_text(17, 69, m_end ? " SET " : " CLR ");
   }
 
+  // Returns whether a cell is drawn in exchanged colours: the characters
+  // from the start mark to the end mark, both included; with a start mark
+  // alone, every character from it on (the block is still open).
+  //
+  // Departure: the marks are ring offsets, not page numbers reset when a
+  // view begins, so a block chosen earlier shows on every page it covers
+  // when it is viewed again; and an end mark alone keeps its own cell
+  // exchanged, where a page drawn again would otherwise show it nowhere.
   bool marked(uint32_t off) const {
     if (m_start && m_end) return off >= *m_start && off <= *m_end;
-    return off == m_start || off == m_end;
+    if (m_start) return off >= *m_start;
+    return off == m_end;
+  }
+
+  // Draws one cell of the page again, in its colours.
+  void draw_cell(uint32_t off) {
+    uint32_t cell = off - page_start();
+    uint8_t ch = m_data[position(off)];
+    if (ch == '\r') ch = kLeftArrow;
+    else if (ch == '\n') ch = kDownArrow;
+    const AttrSet& a = m_colours;
+    bool swap = marked(off);
+    fill_cells(m_p, 2 + static_cast<int>(cell / kCols), 1 + static_cast<int>(cell % kCols), 1,
+               swap ? a.bg : a.fg, swap ? a.fg : a.bg, a.bright, 0, ch);
   }
 
   // Draws the page's cells, a marked one in exchanged colours, and notes
@@ -133,14 +154,8 @@ class BlockView {
     uint32_t count = n > from ? std::min(kPageCells, n - from) : 0;
     m_cells = 0;
     for (; m_cells < count; ++m_cells) {
-      uint8_t ch = m_data[position(from + m_cells)];
-      if (ch == 0) break;
-      if (ch == '\r') ch = kLeftArrow;
-      else if (ch == '\n') ch = kDownArrow;
-      const AttrSet& a = m_colours;
-      bool swap = marked(from + m_cells);
-      fill_cells(m_p, 2 + static_cast<int>(m_cells / kCols), 1 + static_cast<int>(m_cells % kCols), 1,
-                 swap ? a.bg : a.fg, swap ? a.fg : a.bg, a.bright, 0, ch);
+      if (m_data[position(from + m_cells)] == 0) break;
+      draw_cell(from + m_cells);
     }
   }
   int last_row() const { return 2 + static_cast<int>((m_cells - 1) / kCols); }
@@ -230,18 +245,24 @@ class BlockView {
   }
 
   // Ctrl-B and Ctrl-E: set the mark on the character under the cursor, or
-  // take it away when it is set. The start must stay before the end.
+  // take it away when it is set. The start must stay before the end. A
+  // mark set alone shows on its own cell; with the other mark set the page
+  // is drawn again so that the whole range shows.
+  //
+  // Departure: taking a mark away draws the page again (not only the
+  // mark's cell), so that no cell of a range that is gone stays exchanged.
   void mark_key(std::optional<uint32_t>& mark, bool is_start) {
     if (mark) {
       mark.reset();
-    } else {
-      if (m_cells == 0) return refuse();
-      uint32_t at = cursor_offset();
-      const std::optional<uint32_t>& other = is_start ? m_end : m_start;
-      if (other && (is_start ? *other <= at : *other >= at)) return refuse();
-      mark = at;
+      return draw_page();
     }
-    draw_page();
+    if (m_cells == 0) return refuse();
+    uint32_t at = cursor_offset();
+    const std::optional<uint32_t>& other = is_start ? m_end : m_start;
+    if (other && (is_start ? *other <= at : *other >= at)) return refuse();
+    mark = at;
+    if (other) draw_page();
+    else draw_cell(at);
   }
 
   // Returns true when the key ends the view.
