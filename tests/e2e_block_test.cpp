@@ -65,6 +65,7 @@ TEST(EndToEndBlock, ABlockSavedFromTheReceiveViewIsTheExactFile) {
   EXPECT_EQ(saved, "ZT1ABC") << t.screen("z");
   t.keys("z", "Escape");
   EXPECT_TRUE(t.wait_for("z", "9:PRN 10:VPIX"));
+  t.stop();  // the program ends before its pty goes
   close(master);
   close(slave);
 }

@@ -28,6 +28,7 @@ class EndToEndPrint : public ::testing::Test {
     ASSERT_EQ(openpty(&m_master, &m_slave, m_name, nullptr, nullptr), 0);
   }
   void TearDown() override {
+    t.stop();  // the program ends before its pty goes
     if (m_master >= 0) close(m_master);
     if (m_slave >= 0) close(m_slave);
   }

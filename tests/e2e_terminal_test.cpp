@@ -60,6 +60,7 @@ TEST_F(EndToEnd, BaudotFromAPtyAppearsAndKeysChangeSpeedAndCode) {
   EXPECT_TRUE(t.wait_for("z", "110 BAUD - BAUDOT"));
   t.keys("z", "C-v");
   EXPECT_TRUE(t.wait_for("z", "110 BAUD - ASCII8"));
+  t.stop();  // the program ends before its pty goes
   close(master);
   close(slave);
 }

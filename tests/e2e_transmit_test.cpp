@@ -33,21 +33,18 @@ TEST_F(TransmitEndToEnd, TypedMessageReachesTheOtherStationExactly) {
   t.keys("a", "C-e");
   // Type mode ends after the end mark; the text went out in capitals.
   ASSERT_TRUE(t.wait_for("a", "RECEIVE MODE", 30)) << t.screen("a");
-  EXPECT_TRUE(t.wait_for("b", "N0BBB DE N0AAA HELLO 599 OK?", 5));
-  // The receive window holds the line exactly, ended by CR LF ("<"), and
-  // the receive buffer holds the opening CR LF (the second CR of the
+  // The receive buffer holds the opening CR LF (the second CR of the
   // newline is dropped as a repeated CR), the 29 characters, their CR LF
   // and the closing newline's LF (its CRs follow a CR with no character
-  // between): 34 characters.
+  // between): 34 characters. The last of them reach station b a little
+  // after a is back in receive: b's screen is read once its count says so.
+  EXPECT_TRUE(t.wait_for("b", "RECV BUFF:     34", 10)) << t.screen("b");
+  // The receive window holds the line exactly, ended by CR LF ("<").
   const std::string line = "N0BBB DE N0AAA HELLO 599 OK? ";
   const std::string whole_row = line + std::string(79 - line.size(), ' ') + "<";
   bool row_found = false;
   for (int r = 2; r <= 15 && !row_found; ++r) row_found = t.row("b", r) == whole_row;
   EXPECT_TRUE(row_found) << t.screen("b");
-  std::string row16 = t.row("b", 16);
-  ASSERT_NE(row16.find("RECV BUFF:"), std::string::npos);
-  int count = std::stoi(row16.substr(row16.find("RECV BUFF:") + 10, 7));
-  EXPECT_EQ(count, 34) << t.screen("b");
 }
 
 TEST_F(TransmitEndToEnd, CompanionStationHearsAMessagePort) {

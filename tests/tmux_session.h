@@ -2,14 +2,21 @@
 // A private tmux server for end-to-end tests of the real binaries: one
 // 80 x 25 window per command, keys sent with send-keys, the screen read
 // with capture-pane.
+#include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/temp_dir.h"
 
@@ -39,10 +46,64 @@ inline std::string program_command(const std::string& dir, const std::string& op
   return std::string(ZEPHTRON_BINARY) + " --config /dev/null --dir " + dir + " " + options;
 }
 
+// A process as /proc shows it: its parent, its start time (which tells it
+// from a later process that has taken its number) and whether it has ended
+// (gone, or a zombie that holds nothing any more).
+struct ProcEntry {
+  pid_t ppid = 0;
+  unsigned long long start = 0;
+  bool ended = true;
+};
+
+inline ProcEntry proc_entry(pid_t pid) {
+  ProcEntry e;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return e;
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return e;
+  std::istringstream rest(stat.substr(close + 2));
+  std::string state, skip;
+  rest >> state >> e.ppid;
+  for (int field = 5; field < 22; ++field) rest >> skip;  // fields 5 to 21
+  rest >> e.start;
+  e.ended = state == "Z" || state == "X";
+  return e;
+}
+
 class TmuxSession {
  public:
   TmuxSession() : m_socket("zt-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter())) {}
-  ~TmuxSession() { run("kill-server"); }
+  ~TmuxSession() { stop(); }
+
+  // Ends the server and waits until every process of its windows has ended
+  // (killed after 5 s): a program still running holds its COM port, and
+  // one that finds the port gone would take it again by name, even when
+  // the name (a freed pty number) has become another test's new pty.
+  void stop() {
+    if (!m_started) return;
+    m_started = false;
+    std::vector<std::pair<pid_t, unsigned long long>> procs = window_processes();
+    run("kill-server");
+    auto running = [](const std::pair<pid_t, unsigned long long>& p) {
+      ProcEntry e = proc_entry(p.first);
+      return !e.ended && e.start == p.second;
+    };
+    auto wait_all = [&](int ms) {
+      for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+           std::chrono::steady_clock::now() < until;) {
+        bool any = false;
+        for (const auto& p : procs) any = any || running(p);
+        if (!any) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return false;
+    };
+    if (wait_all(5000)) return;
+    for (const auto& p : procs)
+      if (running(p)) kill(p.first, SIGKILL);
+    wait_all(2000);
+  }
 
   static bool available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
@@ -82,6 +143,33 @@ class TmuxSession {
   std::string run(const std::string& args) { return shell_output("tmux -L " + m_socket + " " + args + " 2>/dev/null"); }
 
  private:
+  // Returns the processes of the windows (their first processes and all
+  // below them) with their start times.
+  std::vector<std::pair<pid_t, unsigned long long>> window_processes() {
+    std::vector<pid_t> roots;
+    std::istringstream panes(run("list-panes -a -F '#{pane_pid}'"));
+    for (pid_t pid; panes >> pid;) roots.push_back(pid);
+    std::multimap<pid_t, pid_t> children;
+    if (DIR* proc = opendir("/proc")) {
+      while (dirent* d = readdir(proc)) {
+        std::string name = d->d_name;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        pid_t pid = std::stoi(name);
+        children.emplace(proc_entry(pid).ppid, pid);
+      }
+      closedir(proc);
+    }
+    std::vector<std::pair<pid_t, unsigned long long>> out;
+    for (size_t i = 0; i < roots.size(); ++i) {
+      ProcEntry e = proc_entry(roots[i]);
+      if (e.ended) continue;
+      out.emplace_back(roots[i], e.start);
+      auto [from, to] = children.equal_range(roots[i]);
+      for (auto it = from; it != to; ++it) roots.push_back(it->second);
+    }
+    return out;
+  }
+
   static int& counter() {
     static int n = 0;
     return n;
