@@ -37,8 +37,9 @@ void set_up_box(Program& p) {
 
 // The editor's screen over the terminal's (the type window and row 17
 // kept aside), the pix file's directory made current, the editing, and
-// the terminal's lower rows back with the ring drained.
-void edit_session(Program& p) {
+// the terminal's lower rows back for the keyboard state the editor was
+// opened from, with the ring drained.
+void edit_session(Program& p, int saved_kbd) {
   p.term.printer_echo = false;  // and it stays off
   type_window(p, 0);
   save_row(p, 4, 17);
@@ -68,6 +69,7 @@ void edit_session(Program& p) {
 
   clear_screen(p);
   set_border(p, p.cfg.working.border == 1 ? 7 : 0);
+  p.term.kbd_state = saved_kbd;
   back_to_start_directory(p);
   draw_type_status(p);
   type_window(p, 1);
@@ -90,12 +92,12 @@ void pix_editor(Program& p) {
   } else if (!received_text(p.pix.name)) {
     p.ed.backup = 2;
     p.in.in_editor = true;
-    edit_session(p);
+    edit_session(p, saved_kbd);
   } else if (location_dialog(p)) {
     draw_title_line(p);
     p.ed.backup = 1;
     p.in.in_editor = true;
-    edit_session(p);
+    edit_session(p, saved_kbd);
   }
   back_to_start_directory(p);
   p.in.in_editor = false;

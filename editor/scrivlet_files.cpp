@@ -5,7 +5,6 @@
 // command line is ever built, so no file name can run as a command. A file
 // specification without a drive letter is taken relative to the current
 // directory.
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>

@@ -361,6 +361,20 @@ TEST(EditorFiles, TextReceivedWhileEditingIsInTheReceiveBufferInOrderAfterwards)
   EXPECT_EQ(s.h.row(25), kKeyLine);
 }
 
+TEST(EditorFiles, OpenedFromTypeModeTheEditorGoesBackToIt) {
+  Station s;
+  s.pix("T\r\n", "T.TXT", "T.TXT");
+  s.ctrl('T');
+  const std::string type_line = "╞╡ TYPE BUFF:      0 ╞═════╡  TRANSMIT  TYPE  MODE  ╞═════╡ ROW -  1 COL -  1 ╞╡";
+  ASSERT_EQ(s.h.row(18), type_line);
+  s.key(kCtrlF3);
+  ASSERT_TRUE(s.in_editor());
+  s.key(kEsc);
+  EXPECT_EQ(s.p.term.kbd_state, kKbdType);
+  EXPECT_EQ(s.h.row(18), type_line);
+  EXPECT_EQ(s.p.term.tx_state, kTxType);
+}
+
 TEST(EditorFiles, CtrlF3IsRefusedWhileBreakModeHoldsTheTypeWindow) {
   Station s;
   s.pix("T\r\n", "T.TXT", "T.TXT");
