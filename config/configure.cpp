@@ -58,7 +58,17 @@ bool use_now(Program& p) {
 
 void apply_settings(Program& p, uint16_t port_setting) {
   SettingNumbers& w = p.cfg.working;
-  w = p.cfg.stored;
+  const SettingNumbers& s = p.cfg.stored;
+  // A print job open on the printer that is left (printer echo runs on
+  // through the screens) ends here: nothing else would end it, and a
+  // spooler would hold what it got, or a serial printer's port would stay
+  // taken with DTR and RTS up, until the program ends. Echo goes on with a
+  // job of its own on the new printer.
+  if (s.printer_port != w.printer_port) {
+    printer_job_end(p);
+    printer_new_attempt(p);
+  }
+  w = s;
   int port = com_port_for(w.serial_port);
   if (port != p.link.port) {
     if (std::string error = change_port(p, port); !error.empty()) {
@@ -73,8 +83,10 @@ void apply_settings(Program& p, uint16_t port_setting) {
 
 void configuration(Program& p) {
   const uint16_t port_setting = p.cfg.working.serial_port;
+  // The keyboard state stays as it is (receive): the screens are no
+  // full-screen mode, and row 17 and row 25 stay the terminal's, where a
+  // lost line or an ended auto-save is said meanwhile.
   const int saved_kbd = p.term.kbd_state;
-  p.term.kbd_state = kKbdFull;
   p.rx.top_row = kMenuTop;
 
   int screen = 1;
@@ -89,7 +101,6 @@ void configuration(Program& p) {
   if (key == kConfigEnter && changed) save_settings(p);
   if (changed && use_now(p)) apply_settings(p, port_setting);
 
-  p.term.kbd_state = saved_kbd;
   p.rx.top_row = kNormalTop;
   restore_upper_screen(p, saved_kbd);
   draw_type_status(p);  // with the function-key line, which the Shift key-line setting shapes

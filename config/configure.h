@@ -11,12 +11,13 @@ struct Program;
 // Runs the five screens from screen 1 until the operator leaves with Enter
 // or Esc; Enter after a change saves RTYCONFG.DAT; after a change asks
 // whether the changes are used in this session and, for Y, applies them;
-// then restores the terminal screen. Keyboard state 4 meanwhile.
+// then restores the terminal screen.
 void configuration(Program& p);
 
 // Copies the ten stored numbers into the working copy and puts them into
-// effect: the terminal unit moved when the serial port changed, the speed
-// and code on the port in use, the border. `port_setting` is the working
+// effect: the print job of a printer that is left ended, the terminal unit
+// moved when the serial port changed, the speed and code on the port in
+// use, the border. `port_setting` is the working
 // serial-port setting from before; a new port that cannot be opened is
 // said on row 17, and the program stays on the old port with that setting.
 void apply_settings(Program& p, uint16_t port_setting);

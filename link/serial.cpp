@@ -291,7 +291,14 @@ std::string change_port(Program& p, int new_port) {
   unmask_port_line(p, new_port);
   // The old port's line is let go: its modem lines dropped, the device's
   // own settings back.
-  if (old_port != new_port) p.pf.wiring.release(old_port);
+  if (old_port != new_port) {
+    p.pf.wiring.release(old_port);
+    // Departure: the old port's UART is also put back as nobody had set it
+    // up (divisor 0, modem control 0), so that a serial printer there is set
+    // up for printing when first used instead of sending at the terminal
+    // unit's speed and in its code.
+    if (Uart8250* u = port_uart(p, old_port)) u->reset();
+  }
   return {};
 }
 

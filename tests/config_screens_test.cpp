@@ -151,7 +151,7 @@ TEST_F(ConfigScreens, CtrlF1ShowsScreen1WhileReceptionGoesOnBelow) {
   EXPECT_EQ(highlighted(6), "STANDARD");
   EXPECT_EQ(highlighted(7), "NO");
   EXPECT_EQ(h.attr(8, 1), AttrSet({p.disp.frame.bg, p.disp.frame.fg, p.disp.frame.bright, 0}).byte());
-  EXPECT_EQ(p.term.kbd_state, kKbdFull);
+  EXPECT_EQ(p.term.kbd_state, kKbdReceive);  // no full-screen mode
   EXPECT_EQ(p.rx.top_row, 10);
   h.receive("ONE\r\nTWO\r\n");
   h.run_ticks(4);
@@ -393,8 +393,10 @@ TEST_F(ConfigScreens, EscWithoutAChangeGoesStraightBackToTheTerminalScreen) {
   open();
   h.receive("QRZ?\r\n");
   h.run_ticks(2);
+  tab();  // Tab on a choice row and Space on a text row change nothing
   page_down(3);
   down();
+  space();
   int high = h.tones_at(kHighHz);
   esc();
   EXPECT_EQ(h.tones_at(kHighHz), high);  // no question
@@ -438,6 +440,31 @@ TEST_F(ConfigScreens, SpaceTwiceThenEnterRewritesTheFileAndAsks) {
   key("Y");
   EXPECT_FALSE(prompt_showing());
   EXPECT_EQ(p.term.kbd_state, kKbdReceive);
+}
+
+TEST_F(ConfigScreens, EnterWithoutAChangeNeitherSavesNorAsks) {
+  write_file(h.dir() + "/RTYCONFG.DAT", "as it was");
+  open();
+  int high = h.tones_at(kHighHz);
+  enter();
+  EXPECT_EQ(h.file("RTYCONFG.DAT"), "as it was");
+  EXPECT_EQ(h.tones_at(kHighHz), high);
+  for (int r = 2; r <= 9; ++r) EXPECT_EQ(h.row(r), std::string(80, ' ')) << "row " << r;
+  EXPECT_EQ(p.rx.top_row, 2);
+}
+
+// The three answers: Y or y uses the changes, N, n or Esc does not.
+TEST(ConfigScreensAnswers, YUsesTheChangesNAndEscDoNot) {
+  for (const std::string answer : {"Y", "y", "N", "n", "\x1b"}) {
+    Harness h;
+    ext(h, scan::kCtrlF1);
+    keys(h, " \r");  // 75 -> 110, Enter
+    keys(h, answer);
+    bool used = answer == "Y" || answer == "y";
+    EXPECT_EQ(h.program().cfg.working.speed, used ? 110 : 75) << answer;
+    EXPECT_EQ(h.cells(16, 61, 3), used ? "110" : " 75") << answer;
+    EXPECT_EQ(h.row(5).find(kPrompt), std::string::npos) << answer;
+  }
 }
 
 TEST_F(ConfigScreens, EscAfterASpeedChangeThenYRunsAtTheNewSpeedWhileTheFileKeepsTheOld) {
@@ -640,6 +667,91 @@ TEST_F(ConfigScreens, APortThatCannotBeOpenedIsSaidOnRow17AndTheProgramStays) {
   EXPECT_EQ(p.cfg.working.speed, 110);
   EXPECT_EQ(p.pf.com[1]->line(), line_params(1047, 0x04));
   EXPECT_EQ(p.term.kbd_state, kKbdReceive);
+}
+
+// Row 17 stays the terminal's while the screens are open: a lost line is
+// said there at once, and cleared when it works again.
+TEST_F(ConfigScreens, ALineLostMeanwhileIsSaidOnRow17) {
+  open();
+  h.serial().set_problem("/dev/ttyUSB0: device lost (Input/output error); retrying");
+  h.run_seconds(1.1);
+  EXPECT_EQ(h.row(17), pad(" /dev/ttyUSB0: device lost (Input/output error); retrying"));
+  EXPECT_EQ(h.attr(17, 1), p.disp.notice.byte());
+  EXPECT_EQ(h.row(2), title(1));
+  h.serial().set_problem("");
+  h.run_seconds(1.1);
+  EXPECT_EQ(h.row(17), std::string(80, ' '));
+}
+
+// Printer echo runs on through the screens; the apply step meets its job.
+class ConfigScreensPrinting : public ConfigScreens {
+ protected:
+  static Settings station(uint16_t printer_port) {
+    Settings s;
+    s.stored.code = 0;  // ASCII: test bytes are received as they are
+    s.stored.printer_port = printer_port;
+    return s;
+  }
+  explicit ConfigScreensPrinting(uint16_t printer_port = 6) : ConfigScreens(with_settings(station(printer_port))) {}
+  // Printer echo on, tested by the clock update, and a line echoed.
+  void echo(const std::string& line) {
+    h.type("\x1c");  // Ctrl-P as the keyboard filter hands it on
+    h.run_seconds(1.1);
+    ASSERT_TRUE(p.term.printer_echo);
+    h.receive(line);
+    h.run_ticks(4);
+  }
+  static constexpr uint8_t kLines = kMcrDtr | kMcrRts;
+};
+
+// Echo on a serial printer (COM3), the printer changed to LPT1 and used at
+// once: COM3's job ends, its port let go with DTR and RTS down, and the
+// echo goes on to LPT1.
+TEST_F(ConfigScreensPrinting, LeavingASerialPrinterEndsItsJobAndEchoGoesToTheNewOne) {
+  echo("ONE\r\n");
+  ASSERT_EQ(h.serial(3).sent_codes(), (std::vector<uint8_t>{'\r', '\n', 'O', 'N', 'E', '\r', '\n'}));
+  ASSERT_EQ(p.pf.com[2]->modem_control() & kLines, kLines);
+  open();
+  page_down();
+  down();
+  space();  // COM3 -> LPT1
+  enter();
+  key("y");
+  EXPECT_EQ(p.cfg.working.printer_port, 1);
+  EXPECT_EQ(h.wiring().releases(3), 1);
+  EXPECT_FALSE(h.wiring().is_open(3));
+  EXPECT_EQ(h.serial(3).modem_changes().back().mcr & kLines, 0);
+  EXPECT_TRUE(p.term.printer_echo);
+  h.receive("TWO\r\n");
+  h.run_ticks(4);
+  EXPECT_EQ(h.file("lpt1.out"), "TWO\r\n");
+  EXPECT_EQ(h.serial(3).sent_codes().size(), 7u);
+}
+
+// The terminal unit moved from COM2 to COM1 with the printer on COM2: the
+// port it leaves is given back unset, so the printer there is set up for
+// printing (9,600 8N1) rather than fed at the terminal unit's 75 baud in
+// its code.
+class ConfigScreensPrinterOnCom2 : public ConfigScreensPrinting {
+ protected:
+  ConfigScreensPrinterOnCom2() : ConfigScreensPrinting(5) {}
+};
+
+TEST_F(ConfigScreensPrinterOnCom2, ThePortTheTerminalUnitLeavesIsAPrinterPortAfter) {
+  open();
+  page_down();
+  space();  // COM2 -> COM1
+  enter();
+  key("y");
+  h.run_ticks(16);
+  ASSERT_EQ(p.link.port, 1);
+  EXPECT_EQ(p.pf.com[1]->line().divisor, 0u);
+  EXPECT_EQ(p.pf.com[1]->modem_control(), 0);
+  echo("OK\r\n");
+  std::vector<SimSerial::Sent> sent = h.serial(2).sent();
+  ASSERT_EQ(sent.size(), 6u);  // CR LF from the printer test, then the line
+  for (const SimSerial::Sent& s : sent) EXPECT_EQ(s.line, line_params(12, 0x03));
+  EXPECT_TRUE(h.serial(1).sent_codes().empty());
 }
 
 // A settings file written elsewhere, with bytes of every kind and texts

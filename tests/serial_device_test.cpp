@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "platform/linux/host_wiring.h"
@@ -208,6 +210,45 @@ TEST_F(SerialDeviceTest, WiringOpensAndLetsGoOfAPort) {
   // Let go means free for the next program.
   SerialDevice other(pty.path, com1, machine);
   EXPECT_EQ(other.open(), "");
+}
+
+// The terminal unit moved back and forth between two ports, fifty times:
+// each move opens one far end and lets the other go, and nothing stays
+// behind (descriptors, reader and pacer threads, the lock on the port let
+// go); that port is free with its settings back, and the one in use hears.
+TEST_F(SerialDeviceTest, MovingBetweenTwoPortsFiftyTimesLeavesNothingBehind) {
+  Pty other;
+  ASSERT_FALSE(other.path.empty());
+  termios before{};
+  ASSERT_EQ(tcgetattr(other.slave, &before), 0);
+  Uart8250 com1(0x3F8), com3(0x3E8);
+  HostWiring wiring({other.path, pty.path, ""}, {&com1, &uart, &com3}, machine);
+  ASSERT_EQ(wiring.open(2), "");
+  setup_uart(uart, 1536, 0x04);
+  auto entries = [](const char* dir) {
+    return std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator());
+  };
+  const auto fds = entries("/proc/self/fd"), threads = entries("/proc/self/task");
+  for (int i = 0; i < 50; ++i) {
+    int to = i % 2 ? 2 : 1;
+    ASSERT_EQ(wiring.open(to), "") << "move " << i;
+    setup_uart(to == 1 ? com1 : uart, 1536, 0x04);
+    wiring.release(3 - to);
+  }
+  EXPECT_EQ(entries("/proc/self/fd"), fds);
+  EXPECT_EQ(entries("/proc/self/task"), threads);
+  EXPECT_FALSE(wiring.is_open(1));
+  int fd = open(other.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  close(fd);
+  termios after{};
+  ASSERT_EQ(tcgetattr(other.slave, &after), 0);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  rx.install(uart);
+  ASSERT_EQ(write(pty.master, "\x03", 1), 1);
+  EXPECT_TRUE(machine.wait_for([&] { return rx.size() == 1; }));
 }
 
 // The device map names a link; the pty behind it goes away and a new one
