@@ -128,7 +128,7 @@ void from_receive_buffer(Program& p) {
 
 void from_block(Program& p) {
   TextRange r;
-  if (recv_block(p, &r)) load_text(p, r, "RX-BLOCK.BUF");
+  if (recv_block(p, &r, false)) load_text(p, r, "RX-BLOCK.BUF");
 }
 
 }  // namespace
@@ -149,6 +149,9 @@ Existence existence_test(Program& p, const char* spec, bool not_found_answer, Fi
 void load_menu(Program& p) {
   TermState& t = p.term;
   int saved_kbd = t.kbd_state;
+  // Departure: keyboard state 4 while the menu runs, as under the edit/view
+  // menu, so that the clock update says nothing on row 17 (a lost serial
+  // device) over the disk load's own notices there.
   t.kbd_state = kKbdFull;
   for (bool done = false; !done;) {
     draw_menu(p);

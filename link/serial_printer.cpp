@@ -152,6 +152,27 @@ void end_echo(Program& p) {
   printer_job_end(p);
 }
 
+// Not ready: the tone, DOS left to finish, why on row 17 (once), echo off.
+void not_ready(Program& p) {
+  error_tone(p);
+  wait_dos_idle(p);
+  say_trouble(p);
+  end_echo(p);
+}
+
+// The printer failed under a byte, or took none for a second: the byte is
+// dropped. A caller that waits with passes of its own (p.link.printer_wait:
+// the print loop, the log print) tests the printer next and says what
+// follows. Departure: otherwise, when the failure ends printer echo, the
+// not-ready tone sounds and row 17 says why, as the ready test does: a host
+// printer can fail between the ready test and the byte (a printer command
+// that dies meanwhile), and echo would end without a word.
+void byte_failed(Program& p) {
+  if (p.link.printer_wait) return;
+  if (p.term.printer_echo) not_ready(p);
+  else say_trouble(p);
+}
+
 void print_parallel(Program& p, uint8_t ch) {
   Printers& prn = p.pf.printers;
   int index = printer_index(p);
@@ -172,12 +193,12 @@ void print_parallel(Program& p, uint8_t ch) {
     }
     if (!wait_busy(p, since)) break;
   }
-  end_echo(p);
+  byte_failed(p);
 }
 
 void print_serial(Program& p, uint8_t ch) {
   Uart8250* u = printer_uart(p);
-  if (!u || !clear_to_send(*u) || (bios_serial_send(p, *u, ch) & kLsrTimeout)) end_echo(p);
+  if (!u || !clear_to_send(*u) || (bios_serial_send(p, *u, ch) & kLsrTimeout)) byte_failed(p);
 }
 
 }  // namespace
@@ -193,10 +214,7 @@ bool printer_ready(Program& p) {
     p.link.printer_trouble_said = false;
     return true;
   }
-  error_tone(p);
-  wait_dos_idle(p);
-  say_trouble(p);
-  end_echo(p);
+  not_ready(p);
   return false;
 }
 

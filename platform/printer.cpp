@@ -89,6 +89,8 @@ std::string ended_text(int status) {
 
 // How long close_all() lets a printer command finish: 300 looks 10 ms apart.
 constexpr int kReapTries = 300;
+// How long a command that stopped reading is given to end, in ms.
+constexpr int kEndWaitMs = 250;
 
 struct Printers::Port {
   std::string target;
@@ -174,17 +176,25 @@ struct Printers::Port {
   }
 
   // Returns true when the command has ended by itself (and says so).
-  bool command_ended() {
+  // `wait_ms` gives one that has stopped reading that long to end: its
+  // input is closed as it exits a moment before its end can be seen.
+  bool command_ended(int wait_ms = 0) {
     if (pid <= 0) return false;
-    int status;
-    pid_t r;
-    do {
-      r = waitpid(pid, &status, WNOHANG);
-    } while (r < 0 && errno == EINTR);
-    if (r != pid) return false;
-    pid = -1;  // reaped
-    fail(ended_text(status));
-    return true;
+    timespec pause{0, 1000000};
+    for (int waited = 0;; ++waited) {
+      int status;
+      pid_t r;
+      do {
+        r = waitpid(pid, &status, WNOHANG);
+      } while (r < 0 && errno == EINTR);
+      if (r == pid) {
+        pid = -1;  // reaped
+        fail(ended_text(status));
+        return true;
+      }
+      if (r != 0 || waited >= wait_ms) return false;
+      nanosleep(&pause, nullptr);
+    }
   }
 
   // Closes the descriptor; a running command is reaped later.
@@ -238,7 +248,7 @@ struct Printers::Port {
     pollfd pf{fd, POLLOUT, 0};
     if (poll(&pf, 1, 0) < 0) return kPrnBusy;
     if (pf.revents & (POLLERR | POLLHUP | POLLNVAL)) {
-      if (!command_ended()) fail(pid > 0 ? "command stopped reading" : "device error");
+      if (!command_ended(kEndWaitMs)) fail(pid > 0 ? "command stopped reading" : "device error");
       return kPrnFailed;
     }
     return (pf.revents & POLLOUT) ? kPrnReady : kPrnBusy;
@@ -253,7 +263,7 @@ struct Printers::Port {
       refused = true;
       return kPrnBusy | kPrnTimeout;
     }
-    if (command_ended()) return kPrnFailed;
+    if (command_ended(err == EPIPE ? kEndWaitMs : 0)) return kPrnFailed;
     fail(err == EPIPE ? "command stopped reading" : reason_for(err, !regular));
     return kPrnFailed;
   }
@@ -323,6 +333,10 @@ bool Printers::wait_ready(int index, int timeout_ms) {
 
 void Printers::end_job(int index) {
   if (Port* p = port(index)) p->end_job(false);
+}
+
+void Printers::reap_ended() {
+  for (auto* p : m_ports) p->reap(false);
 }
 
 void Printers::close_all() {

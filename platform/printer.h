@@ -59,6 +59,9 @@ class Printers {
   // Ends the print job: a command's input is closed (it is reaped later),
   // a file or device is closed; the next byte opens the target again.
   void end_job(int index);
+  // Reaps the commands of ended jobs that have finished meanwhile, without
+  // waiting (cheap: meant to run once a second).
+  void reap_ended();
   // Ends every printer's job and waits for the commands to end (a command
   // still running after 3 s is killed).
   void close_all();

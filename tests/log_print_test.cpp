@@ -58,13 +58,17 @@ Caller caller(int n) {
 
 std::string header(const char* month) { return std::string(71, ' ') + month + "\r\n"; }
 
+// A station on ASCII whose server log path is C:\LOGS\.
+void log_station(Harness& h) {
+  Program& p = h.program();
+  p.link.code = LineCode::Ascii;
+  std::filesystem::create_directory(h.dir() + "/LOGS");
+  std::snprintf(p.cfg.text.server_log_path, sizeof p.cfg.text.server_log_path, "%s", "C:\\LOGS\\");
+}
+
 class LogPrint : public ::testing::Test {
  protected:
-  LogPrint() : p(h.program()) {
-    p.link.code = LineCode::Ascii;
-    std::filesystem::create_directory(h.dir() + "/LOGS");
-    std::snprintf(p.cfg.text.server_log_path, sizeof p.cfg.text.server_log_path, "%s", "C:\\LOGS\\");
-  }
+  LogPrint() : p(h.program()) { log_station(h); }
   void key(uint16_t word) {
     h.press(word);
     h.run_ticks(8);
@@ -232,6 +236,40 @@ TEST_F(LogPrint, ACriticalErrorAtAnOpenTriesTheDayAgain) {
   keys("x");
   h.run_seconds(60);
   EXPECT_EQ(h.file("lpt1.out"), header("07-94") + printed(caller(1)) + "\r\n");
+}
+
+// Other disk errors: an open that fails with one (the day counts as not
+// found), a read of the first field with one (ERROR #2, the rest of the
+// file is not read). Either keeps the form feed from the month's end.
+TEST(LogPrintDiskErrors, EndTheMonthWithoutAFormFeed) {
+  struct Case {
+    DosFault fault;
+    const char* notice;  // on row 8, or null
+    std::string printed;
+  } cases[] = {
+      {{.call = DosCall::kOpen, .err = EIO}, nullptr, header("07-94")},
+      {{.call = DosCall::kRead, .err = EIO}, " ERROR #2 TRYING TO ACCESS DISK --- PRESS ANY KEY TO CONTINUE ",
+       header("07-94") + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    log_station(h);
+    std::ofstream(h.dir() + "/LOGS/07-01-94", std::ios::binary) << group(caller(1));
+    h.run_ticks(1);
+    h.dos().add_fault(c.fault);
+    h.press(kShiftF10 << 8);
+    for (char ch : std::string("07-94\rY")) {
+      h.run_ticks(8);
+      h.type(std::string(1, ch));
+    }
+    h.run_ticks(8);
+    if (c.notice) {
+      EXPECT_EQ(h.row(8), "████████" + std::string(c.notice) + "██████████");
+      h.type("x");
+    }
+    h.run_seconds(60);
+    EXPECT_EQ(h.file("lpt1.out"), c.printed) << c.notice;
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "console/screen.h"
+#include "tests/child_processes.h"
 #include "platform/keyboard.h"
 #include "tests/harness.h"
 #include "tests/screen_rows.h"
@@ -206,8 +207,13 @@ TEST(PrintMode, SourcesThatCannotBePrinted) {
     ext(h, scan::kF9);
     int errors = h.tones_at(704);
     keys(h, c.key);
+    // Written over the menu, whose other lines stay.
+    EXPECT_EQ(h.row(3), at(17, "PRINT TRANSMIT BUFFER ---------------------- T")) << c.notice;
     EXPECT_EQ(h.row(4), at(16, c.notice)) << c.notice;
+    EXPECT_EQ(h.row(5), at(17, "PRINT 'SELECTED' BLOCK --------------------- B")) << c.notice;
     EXPECT_EQ(h.row(6), key_line);
+    EXPECT_EQ(h.row(7), std::string(80, ' '));
+    EXPECT_EQ(h.row(8), at(17, "ABORT PRINTING MODE ---------------------- <ESC>")) << c.notice;
     EXPECT_EQ(h.tones_at(704), errors + 1);
     keys(h, "x");
     EXPECT_EQ(h.row(3), at(17, "PRINT TRANSMIT BUFFER ---------------------- T")) << c.notice;
@@ -226,7 +232,12 @@ TEST(PrintMode, RolledOverBufferIsRefusedWhileABlockStillPrints) {
   ASSERT_TRUE(h.program().buf.recv.wrapped);
   ext(h, scan::kF9);
   keys(h, "R");
+  // On a cleared body.
+  EXPECT_EQ(h.row(3), std::string(80, ' '));
   EXPECT_EQ(h.row(4), at(16, " RECEIVE BUFFER ROLLOVER --- FUNCTION UNUSABLE "));
+  EXPECT_EQ(h.row(5), std::string(80, ' '));
+  EXPECT_EQ(h.row(6), at(16, "           PRESS ANY KEY TO CONTINUE           "));
+  EXPECT_EQ(h.row(8), std::string(80, ' '));
   keys(h, "x");
   // Positions 65,498 to 3: the characters received 65,499th to 65,505th.
   h.program().tx.block = BlockChoice{2, 65498, 3};
@@ -250,6 +261,13 @@ TEST(PrintMode, NotReadyPrinterClosesPrintModeAndSaysWhy) {
   EXPECT_EQ(h.row(6), at(16, "PRESS <ANY KEY> TO RETURN TO NORMAL RECEIVE MODE"));
   EXPECT_EQ(h.row(17), padded(" LPT1 NOT READY: /zt-no-such-folder/lpt1.out: no such folder"));
   EXPECT_EQ(h.tones_at(704), 2);
+  // Received text meanwhile scrolls below the page, not over it.
+  h.receive("QRZ\r\nQRZ?\r\n");
+  h.run_ticks(2);
+  EXPECT_EQ(h.row(4), at(12, "PRINTER IS EITHER OFF LINE -OR- IN SOME ERROR CONDITION"));
+  EXPECT_EQ(h.row(6), at(16, "PRESS <ANY KEY> TO RETURN TO NORMAL RECEIVE MODE"));
+  EXPECT_EQ(h.row(9), "══════════════════════════════════ PRESS KEY ═══════════════════════════════════");
+  EXPECT_EQ(h.row(14), window_line("QRZ?"));
   keys(h, "x");
   EXPECT_FALSE(h.program().term.printing);
   EXPECT_EQ(h.row(25), "═ 1:INFO 2:RX 3:LOAD 4:SAVE 5:EDIT/VIEW 6:CLR 7:FILL 8:BLOK/EDIT 9:PRN 10:VPIX ═");
@@ -302,12 +320,14 @@ TEST(PrintMode, APrinterCommandThatDiesIsReportedNotReady) {
   keys(h, "T");
   ext(h, scan::kAltW);
   keys(h, "A");
+  wait_for_a_child_end();
   const std::string notice = at(16, " PRINTER OFF LINE -- OR IN SOME ERROR CONDITION ");
-  for (int i = 0; i < 200 && h.row(4) != notice; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    h.run_ticks(1);
-  }
+  for (int i = 0; i < 40 && h.row(4) != notice; ++i) h.run_ticks(1);
+  // Written over the printing page.
   EXPECT_EQ(h.row(4), notice);
+  EXPECT_EQ(h.row(5), at(24, "*** PRINTING COMPLETE BUFFER ***"));
+  EXPECT_EQ(h.row(6), at(16, "           PRESS ANY KEY TO CONTINUE           "));
+  EXPECT_EQ(h.row(7), at(21, "=== ABORT PRINTING - PRESS  <ESC> ==="));
   EXPECT_EQ(h.row(17).rfind(" LPT1 NOT READY: |head -c 10 >/dev/null: command ", 0), 0u) << h.row(17);
   keys(h, "x");
   // The job has ended: the next print starts the command afresh.
@@ -334,30 +354,64 @@ TEST(PrintMode, OneJobPerPrintAndPerEchoSession) {
   h.receive("ECHO\r\n");
   key(h, 0x1910);
   h.run_seconds(1);
+  wait_for_all_children();  // each job's command has written its file
   std::multiset<std::string> got;
   const std::multiset<std::string> want = {"FIRST\r\n" + kFrame, "FIRST\r\n" + kFrame, "\r\nECHO\r\n\r\n"};
-  for (int i = 0; i < 250 && got != want; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    got.clear();
-    for (const auto& e : fs::directory_iterator(jobs)) got.insert(file_text(e.path()));
-  }
+  for (const auto& e : fs::directory_iterator(jobs)) got.insert(file_text(e.path()));
   EXPECT_EQ(got, want);
 }
 
 // Ctrl-P to a printer that is not there: the tone, echo stays off, and
-// row 17 says why.
+// row 17 says why. The printer command is not found; the next received
+// character finds it ended.
 TEST(PrinterEchoTrouble, EchoToAMissingPrinterCommandSaysWhy) {
   Station h;
   h.program().pf.printers.set_parallel(0, "|zt-no-such-spooler");
-  key(h, 0x1910);
-  for (int i = 0; i < 100 && h.program().term.printer_echo; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  key(h, 0x1910);  // the clock update starts the command with CR LF
+  wait_for_a_child_end();
+  for (int i = 0; i < 3 && h.program().term.printer_echo; ++i) {
     h.receive("X");
-    h.run_ticks(1);
+    h.run_ticks(8);  // the tone included
   }
   EXPECT_FALSE(h.program().term.printer_echo);
   EXPECT_EQ(h.row(17), padded(" LPT1 NOT READY: |zt-no-such-spooler: command not found"));
   EXPECT_GE(h.tones_at(704), 1);
+}
+
+// A printer that fails under a byte after its ready test passed (here a
+// device whose writes fail; a printer command can die between the two):
+// echo ends with the tone and the reason, not silently.
+TEST(PrinterEchoTrouble, EchoEndedByAFailedByteSaysWhy) {
+  Station h;
+  h.program().pf.printers.set_parallel(0, "/dev/full");
+  key(h, 0x1910);
+  h.run_seconds(1);
+  EXPECT_FALSE(h.program().term.printer_echo);
+  EXPECT_EQ(h.row(17), padded(" LPT1 NOT READY: /dev/full: disk or device full"));
+  EXPECT_EQ(h.tones_at(704), 1);
+}
+
+// Two hundred echo sessions to a printer command, each its own run of it:
+// no descriptor is left open and no ended command is left unreaped.
+TEST(PrinterEchoTrouble, ManyEchoSessionsLeaveNothingBehind) {
+  Station h;
+  h.program().pf.printers.set_parallel(0, "|cat >/dev/null");
+  int before = open_descriptors();
+  for (int i = 0; i < 200; ++i) {
+    key(h, 0x1910);
+    h.receive("QSL\r\n");
+    h.run_ticks(2);
+    key(h, 0x1910);
+  }
+  EXPECT_EQ(h.row(17), std::string(80, ' '));
+  EXPECT_EQ(open_descriptors(), before);
+  // A command ends a moment after its input is closed; the next clock
+  // update reaps it.
+  for (int i = 0; i < 200 && any_child(); ++i) {
+    wait_for_a_child_end();
+    h.run_seconds(1.1);
+  }
+  EXPECT_FALSE(any_child());
 }
 
 }  // namespace

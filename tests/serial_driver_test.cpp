@@ -578,7 +578,8 @@ TEST(SerialPrinters, NotReadySoundsTheToneEndsEchoAndSaysWhyOnce) {
     EXPECT_FALSE(echo_after_print) << c.setting;
     EXPECT_EQ(said, c.why + std::string(80 - c.why.size(), ' '));
     EXPECT_EQ(h.row(17), std::string(80, ' ')) << c.setting;
-    ASSERT_EQ(h.tones().size(), 2u) << c.setting;
+    // The two ready tests, and the byte that ended echo.
+    ASSERT_EQ(h.tones().size(), 3u) << c.setting;
     EXPECT_NEAR(h.tones()[0].hz, 704, 1);
     EXPECT_EQ(h.tones()[0].ticks(), 5);
     EXPECT_TRUE(h.serial(1).sent_codes().empty());

@@ -179,11 +179,17 @@ void print_month(Program& p, LogPrint& lp) {
       if (k.is_char(kEsc)) break;
     }
     std::string path = in_folder(lp.dir.c_str(), log_file_name(month, day, year));
+    // Departure: the path's row is blanked first (here and after a disk
+    // error notice), so that no piece of the abort line or of the alarm bar
+    // is left standing beside the path.
     blank(p, 8, 17, 64);
     write_text(p, 8, 17, p.disp.frame, path.substr(0, 64).c_str());
     p.link.critical_error = 0;
     int handle = p.pf.dos.open(path, kOpenRead);
     if (handle < 0) {
+      // A critical error under a failed open still keeps the form feed
+      // from the month's end.
+      if (p.link.critical_error) lp.disk_error = true;
       p.link.critical_error = 0;
       refusal_tone(p);
       error_tone(p);
@@ -235,8 +241,9 @@ bool ask_month(Program& p, LogPrint& lp) {
       error_tone(p);
       continue;
     }
-    // The improper-input notice (columns 10 to 71) goes before the
-    // question is written over its middle.
+    // Departure: row 7 is blanked before the question (the improper-input
+    // notice is wider) and after Y (the day notices go over its middle), so
+    // that no piece of an earlier text is left on it.
     clear_notice_row(p);
     for (;;) {
       write_text(p, 7, 14, p.disp.frame, cp(question));

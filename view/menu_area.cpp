@@ -49,6 +49,12 @@ void menu_notice(Program& p, std::initializer_list<MenuLine> lines) {
 
 void menu_notice(Program& p, const char* text) { menu_notice(p, {{4, 16, text}, {6, 16, kPressAnyKeyText}}); }
 
+void menu_notice_over(Program& p, const char* text) {
+  write_lines(p, {{4, 16, text}, {6, 16, kPressAnyKeyText}});
+  error_tone(p);
+  menu_key(p);
+}
+
 void rollover_notice(Program& p) {
   menu_notice(p, {{4, 16, kRolloverText}, {5, 11, kRolloverCountText}, {6, 16, kPressAnyKeyText}});
 }

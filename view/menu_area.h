@@ -44,6 +44,9 @@ void menu_notice(Program& p, std::initializer_list<MenuLine> lines);
 // The same with the text at row 4, column 16 and "PRESS ANY KEY TO
 // CONTINUE" at row 6, column 16.
 void menu_notice(Program& p, const char* text);
+// The same written over the page as it stands: rows 3-8 are not cleared
+// first (print mode's notices).
+void menu_notice_over(Program& p, const char* text);
 // The receive buffer has rolled over: its three lines at rows 4 to 6.
 void rollover_notice(Program& p);
 // The receive buffer holds fewer than two characters (rows 4 and 5, column 18).

@@ -39,7 +39,10 @@ void print_text(Program& p, const char* text) {
 bool print_range(Program& p, const TextRange& r) {
   TermState& t = p.term;
   t.print_abort = false;
-  // A byte the printer is slow to take is waited for with the same passes.
+  // Departure: a busy printer is waited for, with the same passes, until it
+  // takes the byte or Esc; it is not taken as off line. A printer with a
+  // full buffer (or a spooler that is slow to read) is busy for seconds at
+  // a time, and every long print would end as if it had gone off line.
   p.link.printer_wait = busy_pass;
   int column = 1;
   uint32_t i = 0;

@@ -58,7 +58,7 @@ bool source_text(Program& p, Source s, TextRange* out) {
   switch (s) {
     case Source::kPix:
       if (!p.pix.name[0]) {
-        menu_notice(p, kXmitEmptyText);
+        menu_notice_over(p, kXmitEmptyText);
         return false;
       }
       *out = pix_text(p);
@@ -70,13 +70,13 @@ bool source_text(Program& p, Source s, TextRange* out) {
         return false;
       }
       if (p.buf.recv.received <= 1) {
-        menu_notice(p, kRecvEmptyText);
+        menu_notice_over(p, kRecvEmptyText);
         return false;
       }
       *out = recv_text(p);
       return true;
     case Source::kBlock:
-      return recv_block(p, out);
+      return recv_block(p, out, true);
   }
   return false;
 }
@@ -89,7 +89,7 @@ void printing_page(Program& p, const char* what) {
 void print_whole(Program& p, const TextRange& r) {
   printing_page(p, "*** PRINTING COMPLETE BUFFER ***");
   print_range(p, r);
-  if (!printer_ready(p)) menu_notice(p, " PRINTER OFF LINE -- OR IN SOME ERROR CONDITION ");
+  if (!printer_ready(p)) menu_notice_over(p, " PRINTER OFF LINE -- OR IN SOME ERROR CONDITION ");
 }
 
 // A fill's cancel notice: the text at row 5, the key line at row 7.
@@ -227,8 +227,13 @@ void printer_not_ready_page(Program& p) {
 void print_mode(Program& p) {
   TermState& t = p.term;
   int saved_kbd = t.kbd_state;
+  // Departure: keyboard state 4 while print mode runs, as under the other
+  // menus. The print loop runs terminal-loop passes, and in any other state
+  // those would take F3, F5, F8, F9 or Ctrl-P and open a second mode or an
+  // echo session in the middle of a print.
   t.kbd_state = kKbdFull;
   t.printing = true;
+  p.rx.top_row = kMenuWindowTop;  // the not-ready page too stands over the window
   printer_new_attempt(p);
   main_menu(p);
   printer_job_end(p);

@@ -23,10 +23,14 @@ TextRange recv_text(const Program& p) {
   return TextRange{r.data.get(), r.oldest_pos, from_oldest(r, r.write_pos), kRecvRing};
 }
 
-bool recv_block(Program& p, TextRange* out) {
+bool recv_block(Program& p, TextRange* out, bool over_page) {
+  auto notice = [&p, over_page](const char* text) {
+    if (over_page) menu_notice_over(p, text);
+    else menu_notice(p, text);
+  };
   const BlockChoice& b = p.tx.block;
   if (b.buffer == 1) {
-    menu_notice(p, " BLOCK PRINTING WORKS -ONLY- WITH RECEIVE BUFF ");
+    notice(" BLOCK PRINTING WORKS -ONLY- WITH RECEIVE BUFF ");
     return false;
   }
   const RecvBuffer& r = p.buf.recv;
@@ -34,7 +38,7 @@ bool recv_block(Program& p, TextRange* out) {
   uint32_t first = from_oldest(r, b.start), last = from_oldest(r, b.end);
   bool marked = b.buffer == 2 && b.start <= kRecvLast && b.end <= kRecvLast;
   if (!marked || first >= kept || last >= kept || last < first) {
-    menu_notice(p, " BLOCK HAS NOT BEEN MARKED - FUNCTION UNUSABLE ");
+    notice(" BLOCK HAS NOT BEEN MARKED - FUNCTION UNUSABLE ");
     return false;
   }
   // Departure: the block's last character is printed and loaded too, as

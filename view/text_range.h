@@ -46,7 +46,8 @@ TextRange recv_text(const Program& p);
 // UNUSABLE " when no block is chosen or its marks no longer lie in the
 // kept text (the buffer wrapped over them, or was cleared or shortened),
 // " BLOCK PRINTING WORKS -ONLY- WITH RECEIVE BUFF " for a block in the
-// XMIT_SENT_PTR ring. For print mode and the load menu.
-bool recv_block(Program& p, TextRange* out);
+// XMIT_SENT_PTR ring. The notice goes over the page as it stands when
+// `over_page` is set (print mode), else on a cleared body (the load menu).
+bool recv_block(Program& p, TextRange* out, bool over_page);
 
 }  // namespace zt
