@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/child_processes.h"
 #include "tests/temp_dir.h"
 
 namespace zt {
@@ -23,15 +24,10 @@ class PrintersTest : public ::testing::Test {
   void print(Printers& p, int index, const std::string& text) {
     for (char c : text) EXPECT_EQ(p.parallel_print(index, static_cast<uint8_t>(c)), kPrnReady);
   }
-  // Polls the status until it is not ready (a command ends in its own
-  // time); returns the last status.
-  uint8_t status_until_failed(Printers& p, int index) {
-    uint8_t s = p.parallel_status(index);
-    for (int i = 0; i < 500 && s != kPrnFailed; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      s = p.parallel_status(index);
-    }
-    return s;
+  // Returns the status once the printer's command has ended.
+  uint8_t status_after_the_end(Printers& p, int index) {
+    wait_for_a_child_end();
+    return p.parallel_status(index);
   }
 
   TempDir m_tmp{"/tmp/zt-prn-XXXXXX"};
@@ -127,7 +123,7 @@ TEST_F(PrintersTest, AnEndedCommandIsNotReadyAndSaysHowItEnded) {
     p.set_parallel(0, c.command);
     EXPECT_EQ(p.parallel_status(0), kPrnReady);  // not started by a look
     p.parallel_print(0, 'X');                    // started: the byte may still fit the pipe
-    EXPECT_EQ(status_until_failed(p, 0), kPrnFailed) << c.command;
+    EXPECT_EQ(status_after_the_end(p, 0), kPrnFailed) << c.command;
     EXPECT_EQ(p.parallel_print(0, 'X'), kPrnFailed) << c.command;
     EXPECT_EQ(p.problem(0), c.reason);
   }

@@ -36,6 +36,9 @@ bool recv_block(Program& p, TextRange* out, bool over_page) {
   const RecvBuffer& r = p.buf.recv;
   uint32_t kept = from_oldest(r, r.write_pos);
   uint32_t first = from_oldest(r, b.start), last = from_oldest(r, b.end);
+  // Departure: marks that no longer lie in the kept text (the buffer was
+  // cleared or shortened under them) count as no block, so that nothing
+  // reads characters that are gone.
   bool marked = b.buffer == 2 && b.start <= kRecvLast && b.end <= kRecvLast;
   if (!marked || first >= kept || last >= kept || last < first) {
     notice(" BLOCK HAS NOT BEEN MARKED - FUNCTION UNUSABLE ");
