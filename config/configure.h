@@ -17,9 +17,9 @@ void configuration(Program& p);
 // Copies the ten stored numbers into the working copy and puts them into
 // effect: the print job of a printer that is left ended, the terminal unit
 // moved when the serial port changed, the speed and code on the port in
-// use, the border. `port_setting` is the working
-// serial-port setting from before; a new port that cannot be opened is
-// said on row 17, and the program stays on the old port with that setting.
+// use, the border. `port_setting` is the working serial-port setting from
+// before; a new port that cannot be opened is said on row 17, and the
+// program stays on the old port with that setting.
 void apply_settings(Program& p, uint16_t port_setting);
 
 }  // namespace zt

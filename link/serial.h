@@ -50,8 +50,9 @@ void toggle_ascii_bits(Program& p);
 void take_working_line(Program& p);
 // Moves the terminal unit to another port (1 or 2): opens the new port's
 // far end, moves the receive handler there and lets the old port's far end
-// go. Returns an empty string, or the host's reason when the new port
-// cannot be opened; the program then stays on the old port untouched.
+// go, its UART left as nobody had set it up. Returns an empty string, or
+// the host's reason when the new port cannot be opened; the program then
+// stays on the old port untouched.
 std::string change_port(Program& p, int new_port);
 // Exit: 2,400 baud 8N1 through the BIOS, then modem control 0.
 void serial_shutdown(Program& p);
