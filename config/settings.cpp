@@ -99,18 +99,26 @@ void save_settings(Program& p) {
   // the name RTYCONFG.DAT only once it is whole, so that a full disk leaves
   // the settings file as it was instead of cut short (a short file would
   // start the program on the defaults). Still silent.
+  // When that file cannot be made (a folder or a read-only file left in
+  // its place), the record is written over RTYCONFG.DAT itself as before.
   Dos& dos = p.pf.dos;
+  auto image = settings_image(p.cfg);
+  std::string name = start_file(p, kSettingsName);
   std::string temp = start_file(p, kSettingsTemp);
   int h = dos.create(temp);
-  if (h < 0) return;
-  auto image = settings_image(p.cfg);
+  if (h < 0) {
+    h = dos.create(name);
+    if (h < 0) return;
+    dos.write(h, image.data(), kSettingsFileSize);
+    dos.close(h);
+    return;
+  }
   bool whole = dos.write(h, image.data(), kSettingsFileSize) == kSettingsFileSize;
   whole = dos.close(h) && whole;
   if (!whole) {
     dos.remove(temp);
     return;
   }
-  std::string name = start_file(p, kSettingsName);
   dos.remove(name);
   dos.rename(temp, name);
 }

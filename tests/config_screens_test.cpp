@@ -824,5 +824,18 @@ TEST(ConfigScreensSave, AFullDiskLeavesTheOldFileWhole) {
   EXPECT_EQ(h.row(5).substr(9, kPrompt.size()), kPrompt);
 }
 
+// A folder left where the temporary copy goes cannot stop the save: the
+// record is then written over RTYCONFG.DAT itself.
+TEST(ConfigScreensSave, AFolderInTheTemporaryNameStillSaves) {
+  Harness h(HarnessOptions{.prepare = [&](const std::string& dir) {
+    std::filesystem::create_directory(dir + "/RTYCONFG.$$$");
+  }});
+  Program& p = h.program();
+  ext(h, scan::kCtrlF1);
+  keys(h, " \r");
+  EXPECT_EQ(p.cfg.stored.speed, 110);
+  EXPECT_EQ(h.file("RTYCONFG.DAT"), image_of(p.cfg));
+}
+
 }  // namespace
 }  // namespace zt
