@@ -16,8 +16,10 @@ namespace {
 // their letter, rounded down so that the figure is never more than there
 // is.
 //
-// Departure: the fields had room for every size and free space DOS could
-// report; today's are larger and show in units instead of losing digits.
+// Departure: a figure with more digits than its field shows in units
+// instead of keeping its last digits (a size of more than 8 digits) or
+// running over its field (a free space of more than 9 digits, which DOS
+// never reported): either would show a wrong figure.
 std::string scaled_figure(uint64_t n, int width) {
   char text[32];
   uint64_t limit = 1;

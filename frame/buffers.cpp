@@ -30,10 +30,11 @@ void point(TypeText& t, uint8_t* text, int capacity, int chars, int lines, int e
   t.cursor_row = 24;
 }
 
-// A chosen block whose first character is about to be overwritten would
-// address other text from now on: it is forgotten. (The write position
-// reaches a block only through its first character: a block is chosen on
-// text, which lies behind the write position.)
+// Departure: a chosen block whose first character is about to be
+// overwritten is forgotten, where it would address other text from now
+// on. (The write position reaches a block only through its first
+// character: a block is chosen on text, which lies behind the write
+// position.)
 void forget_block_at(Program& p, int ring, uint16_t pos) {
   if (p.tx.block.buffer == ring && p.tx.block.start == pos) p.tx.block = BlockChoice{};
 }
