@@ -197,6 +197,13 @@ struct Printers::Port {
     }
   }
 
+  // Why the far end of a pipe or device takes nothing any more.
+  std::string gone_reader() const {
+    if (pid > 0) return "command stopped reading";
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) ? "nothing reads the pipe" : "device error";
+  }
+
   // Closes the descriptor; a running command is reaped later.
   void drop() {
     if (fd >= 0) ::close(fd);
@@ -248,7 +255,7 @@ struct Printers::Port {
     pollfd pf{fd, POLLOUT, 0};
     if (poll(&pf, 1, 0) < 0) return kPrnBusy;
     if (pf.revents & (POLLERR | POLLHUP | POLLNVAL)) {
-      if (!command_ended(kEndWaitMs)) fail(pid > 0 ? "command stopped reading" : "device error");
+      if (!command_ended(kEndWaitMs)) fail(gone_reader());
       return kPrnFailed;
     }
     return (pf.revents & POLLOUT) ? kPrnReady : kPrnBusy;
@@ -264,7 +271,7 @@ struct Printers::Port {
       return kPrnBusy | kPrnTimeout;
     }
     if (command_ended(err == EPIPE ? kEndWaitMs : 0)) return kPrnFailed;
-    fail(err == EPIPE ? "command stopped reading" : reason_for(err, !regular));
+    fail(err == EPIPE ? gone_reader() : reason_for(err, !regular));
     return kPrnFailed;
   }
 };

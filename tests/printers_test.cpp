@@ -4,6 +4,8 @@
 #include "platform/printer.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -137,6 +139,27 @@ TEST_F(PrintersTest, AnEndedCommandIsNotReadyAndSaysHowItEnded) {
   }
   EXPECT_EQ(r, kPrnFailed);
   EXPECT_NE(p.problem(0), "");
+}
+
+// A named pipe whose reader goes away: not ready, and said so.
+TEST_F(PrintersTest, ANamedPipeWhoseReaderLeavesIsNotReady) {
+  const std::string fifo = m_dir + "/printer";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  Printers p;
+  p.set_parallel(0, fifo);
+  print(p, 0, "QRV");
+  close(reader);
+  EXPECT_EQ(p.parallel_status(0), kPrnFailed);
+  EXPECT_EQ(p.problem(0), fifo + ": nothing reads the pipe");
+  p.end_job(0);
+  // A byte written after the reader left (EPIPE): the same words.
+  reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  print(p, 0, "Q");
+  close(reader);
+  EXPECT_EQ(p.parallel_print(0, 'X'), kPrnFailed);
+  EXPECT_EQ(p.problem(0), fifo + ": nothing reads the pipe");
 }
 
 // A command that takes nothing (a stalled spooler) fills its pipe: the
