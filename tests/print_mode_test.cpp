@@ -361,34 +361,31 @@ TEST(PrintMode, OneJobPerPrintAndPerEchoSession) {
   EXPECT_EQ(got, want);
 }
 
-// Ctrl-P to a printer that is not there: the tone, echo stays off, and
-// row 17 says why. The printer command is not found; the next received
-// character finds it ended.
-TEST(PrinterEchoTrouble, EchoToAMissingPrinterCommandSaysWhy) {
-  Station h;
-  h.program().pf.printers.set_parallel(0, "|zt-no-such-spooler");
-  key(h, 0x1910);  // the clock update starts the command with CR LF
-  wait_for_a_child_end();
-  for (int i = 0; i < 3 && h.program().term.printer_echo; ++i) {
-    h.receive("X");
-    h.run_ticks(8);  // the tone included
+// Ctrl-P to a printer that fails: the tone, echo goes off, and row 17
+// says why. A printer command that is not found is found ended by the next
+// received character; a device whose writes fail fails under the echo's
+// first byte, after its ready test passed (as a printer command that dies
+// between the two does).
+TEST(PrinterEchoTrouble, EchoToAFailingPrinterSaysWhy) {
+  struct Case {
+    std::string target, why;
+  } cases[] = {
+      {"|zt-no-such-spooler", " LPT1 NOT READY: |zt-no-such-spooler: command not found"},
+      {"/dev/full", " LPT1 NOT READY: /dev/full: disk or device full"},
+  };
+  for (const Case& c : cases) {
+    Station h;
+    h.program().pf.printers.set_parallel(0, c.target);
+    key(h, 0x1910);  // the clock update starts the job with CR LF
+    wait_for_a_child_end();
+    for (int i = 0; i < 3 && h.program().term.printer_echo; ++i) {
+      h.receive("X");
+      h.run_ticks(8);  // the tone included
+    }
+    EXPECT_FALSE(h.program().term.printer_echo) << c.target;
+    EXPECT_EQ(h.row(17), padded(c.why));
+    EXPECT_EQ(h.tones_at(704), 1) << c.target;
   }
-  EXPECT_FALSE(h.program().term.printer_echo);
-  EXPECT_EQ(h.row(17), padded(" LPT1 NOT READY: |zt-no-such-spooler: command not found"));
-  EXPECT_GE(h.tones_at(704), 1);
-}
-
-// A printer that fails under a byte after its ready test passed (here a
-// device whose writes fail; a printer command can die between the two):
-// echo ends with the tone and the reason, not silently.
-TEST(PrinterEchoTrouble, EchoEndedByAFailedByteSaysWhy) {
-  Station h;
-  h.program().pf.printers.set_parallel(0, "/dev/full");
-  key(h, 0x1910);
-  h.run_seconds(1);
-  EXPECT_FALSE(h.program().term.printer_echo);
-  EXPECT_EQ(h.row(17), padded(" LPT1 NOT READY: /dev/full: disk or device full"));
-  EXPECT_EQ(h.tones_at(704), 1);
 }
 
 // Two hundred echo sessions to a printer command, each its own run of it:
