@@ -6,22 +6,33 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace zt {
 
 // Waits until a child has ended (or none is left), leaving it to be reaped
-// by whoever started it.
+// by whoever started it. A child that runs on for a minute (one another
+// test left behind) ends the wait too.
 inline void wait_for_a_child_end() {
-  siginfo_t info{};
-  while (waitid(P_ALL, 0, &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < until) {
+    siginfo_t info{};
+    int r = waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT);
+    if ((r == 0 && info.si_pid != 0) || (r < 0 && errno != EINTR)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
-// Waits until every child has ended, reaping them.
+// Waits until every child has ended, reaping them (for a minute at most).
 inline void wait_for_all_children() {
-  int status;
-  while (waitpid(-1, &status, 0) > 0 || errno == EINTR) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < until) {
+    int status;
+    pid_t r = waitpid(-1, &status, WNOHANG);
+    if (r < 0 && errno != EINTR) return;  // none left
+    if (r == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
