@@ -185,7 +185,7 @@ TEST_F(LoadMenu, FromTheChosenBlock) {
   keys("B");
   EXPECT_EQ(h.row(4), at(16, " BLOCK PRINTING WORKS -ONLY- WITH RECEIVE BUFF "));
   keys("x");
-  p.tx.block = BlockChoice{2, 8, 11};  // "W1AW"
+  p.tx.block = BlockChoice{2, 8, 12};  // "W1AW" (the end position is not copied)
   ext(scan::kF3);
   keys("B");
   expect_loaded_notice();

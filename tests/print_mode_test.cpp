@@ -222,8 +222,8 @@ TEST(PrintMode, SourcesThatCannotBePrinted) {
 }
 
 // After a wrap the receive buffer is refused as a whole, and a block in it
-// still prints in ring order across position 65,500 (its last character
-// included); a block the wrap has written over is gone.
+// still prints in ring order across position 65,500 (up to its end
+// position); a block the wrap has written over is gone.
 TEST(PrintMode, RolledOverBufferIsRefusedWhileABlockStillPrints) {
   Station h;
   std::string text;
@@ -239,10 +239,11 @@ TEST(PrintMode, RolledOverBufferIsRefusedWhileABlockStillPrints) {
   EXPECT_EQ(h.row(6), at(16, "           PRESS ANY KEY TO CONTINUE           "));
   EXPECT_EQ(h.row(8), std::string(80, ' '));
   keys(h, "x");
-  // Positions 65,498 to 3: the characters received 65,499th to 65,505th.
+  // Positions 65,498 up to 3, the end position not printed: the
+  // characters received 65,499th to 65,504th.
   h.program().tx.block = BlockChoice{2, 65498, 3};
   keys(h, "BA");
-  EXPECT_EQ(h.file("lpt1.out"), text.substr(65498, 7) + kFrame);
+  EXPECT_EQ(h.file("lpt1.out"), text.substr(65498, 6) + kFrame);
   // Position 5 held the 6th character once; the wrap wrote over it, but it
   // is kept text again (the 65,507th). Position 9 lies after the write
   // position: nothing there is kept.

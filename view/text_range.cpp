@@ -44,10 +44,9 @@ bool recv_block(Program& p, TextRange* out, bool over_page) {
     notice(" BLOCK HAS NOT BEEN MARKED - FUNCTION UNUSABLE ");
     return false;
   }
-  // Departure: the block's last character is printed and loaded too, as
-  // block mode saves and Shift-F8 sends it; stopping before it would drop
-  // the character the operator marked as the block's end.
-  *out = TextRange{r.data.get(), b.start, last - first + 1, kRecvRing};
+  // Print mode and the load menu take the block up to, not including, its
+  // end position, where block mode's save and Shift-F8 include it.
+  *out = TextRange{r.data.get(), b.start, last - first, kRecvRing};
   return true;
 }
 

@@ -41,8 +41,9 @@ TextRange pix_text(const Program& p);
 TextRange recv_text(const Program& p);
 
 // Returns true with *out set to the chosen block in the receive buffer,
-// first to last character. Otherwise false after its notice in the menu
-// area (error tone, key wait): " BLOCK HAS NOT BEEN MARKED - FUNCTION
+// from its start position up to, not including, its end position.
+// Otherwise false after its notice in the menu area (error tone, key
+// wait): " BLOCK HAS NOT BEEN MARKED - FUNCTION
 // UNUSABLE " when no block is chosen or its marks no longer lie in the
 // kept text (the buffer wrapped over them, or was cleared or shortened),
 // " BLOCK PRINTING WORKS -ONLY- WITH RECEIVE BUFF " for a block in the
