@@ -60,16 +60,6 @@ void row6_notice(Program& p, int col, const char* text) {
   menu_key(p);
 }
 
-// Sets the pix directory and pix path from the specification typed and
-// the name DOS reported for its match.
-void set_pix_file(Program& p, const std::string& spec, const std::string& name) {
-  size_t cut = spec.find_last_of("\\/:");
-  std::string dir = cut == std::string::npos ? std::string() : spec.substr(0, cut + 1);
-  while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
-  std::snprintf(p.pix_file.dir, sizeof p.pix_file.dir, "%s", dir.c_str());
-  std::snprintf(p.pix_file.path, sizeof p.pix_file.path, "%s", with_file_name(spec, name).c_str());
-}
-
 void from_disk(Program& p) {
   char field[kPixPathLength + 1] = {};
   const char* preset = p.cfg.text.pix_load_path;
@@ -85,13 +75,13 @@ void from_disk(Program& p) {
 
   FindData found;
   if (existence_test(p, field, false, &found) != Existence::kFound) return;
-  PixFileState before_file = p.pix_file;
-  set_pix_file(p, field, found.short_name);
 
   // The pix-file load reports its own trouble on row 17 and leaves the
-  // pix buffer as it was; it names the pix buffer only when it loaded.
+  // pix buffer as it was; only when it loaded does it name the pix buffer
+  // and set the pix path and directory (the field's directory part and
+  // the name DOS reported).
   save_row(p, 4, 17);
-  std::snprintf(p.files.load_field, sizeof p.files.load_field, "%.*s", kFileField - 1, p.pix_file.path);
+  std::snprintf(p.files.load_field, sizeof p.files.load_field, "%.*s", kFileField - 1, field);
   p.files.found = found;
   char before[sizeof p.pix.name];
   std::memcpy(before, p.pix.name, sizeof before);
@@ -103,7 +93,6 @@ void from_disk(Program& p) {
     // the path) and shows no loaded notice: its own notice said what went
     // wrong.
     std::memcpy(p.pix.name, before, sizeof before);
-    p.pix_file = before_file;
     return;
   }
   loaded_notice(p);

@@ -1,7 +1,8 @@
 #pragma once
-// Where the text in the pix buffer lives on disk: the load menu sets it when
-// it loads a file, the editor reads it to save the text back and changes it
-// when the operator picks another place. The pix name itself (the file name
+// Where the text in the pix buffer lives on disk: every load of a file sets
+// it (the load menu, the directory listing, a file named in type mode, the
+// picture server), the editor reads it to save the text back and changes
+// it when the operator picks another place. The pix name itself (the file name
 // alone, "RX-BUFFER" or "RX-BLOCK.BUF") is p.pix.name.
 namespace zt {
 

@@ -79,6 +79,11 @@ void pix_file_load(Program& p) {
   } else {
     dos.close(handle);
     pix_loaded(p, f.found.short_name);
+    // Departure: the pix path and directory are set here, for every caller
+    // (the load menu and the directory listing), not by the load menu
+    // alone: after a load from the listing the editor would save the text
+    // to the path of the file loaded before it.
+    set_pix_file(p, path);
   }
   empty_load_field(p);
   end_dialogue(p);

@@ -84,6 +84,60 @@ TEST(EditorFiles, CatSavedTwiceKeepsTheFirstSavedVersionAsCatBak) {
   EXPECT_EQ(s.h.row(25), kKeyLine);
 }
 
+// The listing's F3 and a Ctrl-F file name in type mode load a file as the
+// load menu does: the editor then saves the text to the file it came from,
+// never to one of the same name loaded before from elsewhere.
+TEST(EditorFiles, AFileLoadedFromTheListingOrByATypedNameIsSavedWhereItWasRead) {
+  Station s([](const std::string& dir) {
+    std::filesystem::create_directory(dir + "/SUB");
+    write_file(dir + "/SUB/CAT.TXT", "IN SUB\r\n");
+    write_file(dir + "/CAT.TXT", "AT ROOT\r\n");
+  });
+  s.pix("IN SUB\r\n", "CAT.TXT", "SUB\\CAT.TXT");  // as the load menu left it
+  s.ext(scan::kF5);
+  s.type("D");
+  s.type("\\");
+  s.key(kEnter);
+  ASSERT_EQ(s.h.row(2).substr(0, 7), "DIR: \\ ");
+  s.ext(scan::kF3);
+  s.type("CAT.TXT");
+  s.key(kEnter);
+  EXPECT_EQ(s.pix_text(), "AT ROOT\r\n");
+  EXPECT_STREQ(s.p.pix_file.path, "CAT.TXT");
+  EXPECT_STREQ(s.p.pix_file.dir, "");
+  s.key(kEsc);
+  s.key(kEsc);
+  s.key(kCtrlF3);
+  ASSERT_TRUE(s.in_editor());
+  s.type("X");
+  s.ext(scan::kF4);
+  s.key(kEsc);
+  EXPECT_EQ(s.h.file("CAT.TXT"), "XAT ROOT\r\n");
+  EXPECT_EQ(s.h.file("CAT.BAK"), "AT ROOT\r\n");
+  EXPECT_EQ(s.h.file("SUB/CAT.TXT"), "IN SUB\r\n");
+  EXPECT_FALSE(s.h.file_exists("SUB/CAT.BAK"));
+
+  // Type mode sends SUB\CAT.TXT named between Ctrl-F marks; the editor
+  // opened from type mode saves to it.
+  s.ctrl('T');
+  s.h.run_until_line_quiet(9, 600);
+  s.ctrl('F');
+  s.type("SUB\\CAT.TXT");
+  s.ctrl('F');
+  s.h.run_until_line_quiet(9, 600);
+  EXPECT_EQ(s.pix_text(), "IN SUB\r\n");
+  EXPECT_STREQ(s.p.pix_file.path, "SUB\\CAT.TXT");
+  EXPECT_STREQ(s.p.pix_file.dir, "SUB");
+  s.key(kCtrlF3);
+  ASSERT_TRUE(s.in_editor());
+  s.type("Y");
+  s.ext(scan::kF4);
+  s.key(kEsc);
+  EXPECT_EQ(s.h.file("SUB/CAT.TXT"), "YIN SUB\r\n");
+  EXPECT_EQ(s.h.file("SUB/CAT.BAK"), "IN SUB\r\n");
+  EXPECT_EQ(s.h.file("CAT.TXT"), "XAT ROOT\r\n");
+}
+
 TEST(EditorFiles, ANameWithoutAFullStopGetsDotBakForItsBackup) {
   Station s([](const std::string& dir) { write_file(dir + "/NOTES", "N\r\n"); });
   s.pix("N\r\n", "NOTES", "NOTES");

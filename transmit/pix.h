@@ -29,6 +29,11 @@ bool read_into_pix(Program& p, int handle);
 // After a load: names the file in the pix buffer (its 8.3 name), clears
 // the fill and shows both on the title line.
 void pix_loaded(Program& p, const std::string& name);
+// After a file's load: the pix path becomes the path it was read by (the
+// specification's directory part and the name DOS reported), the pix
+// directory that path's directory part without trailing backslashes; the
+// editor saves the text back there.
+void set_pix_file(Program& p, const std::string& path);
 
 // F7: asks for the fill's start and end lines on row 17 and confirms them
 // (Y/N/E). Returns 0 when a fill was chosen (p.pix.fill_start and

@@ -1,5 +1,6 @@
 // Loading a file into the pix buffer by its specification: the first
 // match of the search, read whole up to the pix limit.
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -42,6 +43,14 @@ void pix_loaded(Program& p, const std::string& name) {
   draw_pix_fields(p);
 }
 
+void set_pix_file(Program& p, const std::string& path) {
+  size_t cut = path.find_last_of("\\/:");
+  std::string dir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+  std::snprintf(p.pix_file.dir, sizeof p.pix_file.dir, "%s", dir.c_str());
+  std::snprintf(p.pix_file.path, sizeof p.pix_file.path, "%s", path.c_str());
+}
+
 int load_pix_file(Program& p) {
   PixState& x = p.pix;
   Dos& dos = p.pf.dos;
@@ -63,6 +72,10 @@ int load_pix_file(Program& p) {
   if (!read) return load_failed(p);
   std::memset(x.load_name, 0, sizeof x.load_name);
   pix_loaded(p, found.short_name);
+  // Departure: the load also sets the pix path and directory, which the
+  // load menu alone sets otherwise: the editor would save this text to the
+  // path of the file loaded before it.
+  set_pix_file(p, path);
   return 0;
 }
 
