@@ -64,13 +64,19 @@ int setup_failures(Program& p) {
   Dos& dos = p.pf.dos;
   p.link.critical_error = 0;
   int failures = 0;
+  // Each folder is tried from the start directory, so that folders given
+  // relative to it are found.
+  auto reachable = [&](const char* folder) {
+    bool ok = dos.change_directory(as_directory(folder));
+    dos.change_directory(p.start_dir);
+    return ok;
+  };
   if (t.callup_code[0] == 0 || t.callup_code[0] == ' ') ++failures;
-  if (!dos.change_directory(as_directory(t.server_msg_path))) ++failures;
-  if (!dos.change_directory(as_directory(t.server_log_path))) ++failures;
+  if (!reachable(t.server_msg_path)) ++failures;
+  if (!reachable(t.server_log_path)) ++failures;
   if (!read_disk_text(p)) ++failures;
   if (p.link.critical_error) ++failures;
   p.link.critical_error = 0;
-  dos.change_directory(p.start_dir);
   return failures;
 }
 

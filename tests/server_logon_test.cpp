@@ -201,6 +201,21 @@ TEST(ServerLogOn, F10ThreeTimesInARowLeavesAndTheNextRunGoesOnLoggedOn) {
   EXPECT_NE(r.command("//EXIT").find("LOGGED OFF"), std::string::npos);
 }
 
+TEST(ServerLogOn, FoldersRelativeToTheStartDirectoryAreFound) {
+  ServerSetup s;
+  s.pix = "PIX\\";
+  s.log = "LOG";
+  s.msg = "MSG\\";
+  s.err = "ERR\\";
+  ServerRig r(s);
+  r.enter();
+  EXPECT_EQ(r.h.row(21).substr(6, 20), " **** IN VANT_PIX MO");
+  r.log_on();
+  EXPECT_NE(r.command("//DISK").find("DISK NR 7"), std::string::npos);
+  r.command("//EXIT");
+  EXPECT_EQ(r.file("LOG/05-14-26").size(), 99u);
+}
+
 TEST(ServerLogOn, AMissingSetUpBeepsOnceASecondUntilAKey) {
   ServerSetup missing;
   missing.files.clear();  // no DISK.DAT

@@ -123,7 +123,7 @@ class ServerRig {
       std::ofstream(dir + "/RTYCONFG.DAT", std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
                                                                    image.size());
       for (const std::string& folder : {setup.pix, setup.log, setup.msg, setup.err}) {
-        std::string f = folder.size() > 3 && folder.compare(0, 3, "C:\\") == 0 ? folder.substr(3) : "";
+        std::string f = folder.compare(0, 3, "C:\\") == 0 ? folder.substr(3) : folder;
         for (char& c : f) c = c == '\\' ? '/' : c;
         if (!f.empty()) std::filesystem::create_directories(dir + "/" + f);
       }
