@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,10 +29,12 @@ class StationProcess {
  public:
   // Starts the program with its COM2 on the given device-map entry and
   // LPT1 on `lpt1` (none when empty; a relative path is in the start
-  // directory).
-  explicit StationProcess(const std::string& com2, const std::string& lpt1 = "") {
+  // directory), after `prepare` has laid files in the start directory.
+  explicit StationProcess(const std::string& com2, const std::string& lpt1 = "",
+                          const std::function<void(const std::string& dir)>& prepare = {}) {
     char tmpl[] = "/tmp/zephtron-bench-XXXXXX";
     m_dir = mkdtemp(tmpl);
+    if (prepare) prepare(m_dir);
     winsize ws{25, 80, 0, 0};
     std::string printer = lpt1.empty() || lpt1[0] == '/' || lpt1[0] == '|' ? lpt1 : m_dir + "/" + lpt1;
     m_started = monotonic_s();

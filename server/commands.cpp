@@ -63,12 +63,6 @@ Read read_command(Program& p) {
   return Read::kCommand;
 }
 
-void send_reply(Program& p, const char* status, const char* text) {
-  begin_reply(p, status);
-  send_prepared(p, text);
-  end_reply(p);
-}
-
 void end_without_write(Program& p) { send_reply(p, "SENDING: //END - ERROR MESSAGE", kEndWithoutWrite); }
 void invalid_command(Program& p) { send_reply(p, " SENDING INVALID CMD  MESSAGE ", kInvalidCommand); }
 
@@ -117,6 +111,12 @@ void begin_reply(Program& p, const char* status, int ticks) {
 void end_reply(Program& p) {
   unkey_transmitter(p);
   blank_status(p);
+}
+
+void send_reply(Program& p, const char* status, const char* text) {
+  begin_reply(p, status);
+  send_prepared(p, text);
+  end_reply(p);
 }
 
 void command_exchange(Program& p) {

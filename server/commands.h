@@ -16,5 +16,7 @@ void command_exchange(Program& p);
 // and the status blanked.
 void begin_reply(Program& p, const char* status, int ticks = 2 * 18);
 void end_reply(Program& p);
+// A reply of one prepared text in that frame.
+void send_reply(Program& p, const char* status, const char* text);
 
 }  // namespace zt

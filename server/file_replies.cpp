@@ -73,12 +73,6 @@ bool find_file(Program& p, const std::string& pattern, FindData* found) {
   return ok;
 }
 
-void send_reply(Program& p, const char* status, const char* text) {
-  begin_reply(p, status);
-  send_prepared(p, text);
-  end_reply(p);
-}
-
 // Loads the first file of a pattern into the pix buffer; returns false
 // when nothing was loaded.
 bool load_pattern(Program& p, const std::string& pattern) {

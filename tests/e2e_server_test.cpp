@@ -6,13 +6,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <thread>
 
-#include "config/settings.h"
+#include "tests/server_rig.h"
 #include "tests/tmux_session.h"
 
 namespace zt {
@@ -29,28 +28,27 @@ const std::string kPix =
 
 // (Baudot's characters only: capitals, figures, blanks, line ends.)
 
-// RTYCONFG.DAT for 300-baud Baudot; the server folders relative to the
-// start directory.
-void write_settings(const std::string& dir, bool server) {
-  Settings s;
-  s.stored.speed = 300;
-  s.stored.code = 1;
+// Baudot at 9,600 baud, a speed the settings file holds though the speed
+// key never reaches it: the replies' texts (the command list alone is some
+// 3,600 codes) then go out in seconds rather than minutes, and the run is
+// the server's own waits; the harness tests time the server at the real
+// speeds. The server's folders are relative to its start directory.
+ServerSetup station(bool server) {
+  ServerSetup s;
+  s.baudot = true;
+  s.speed = 9600;
+  s.pix = s.log = s.msg = s.err = "";
+  s.files.clear();
   if (server) {
-    SettingTexts& t = s.text;
-    std::strcpy(t.server_pix_path, "PIX\\");
-    std::strcpy(t.server_log_path, "LOG\\");
-    std::strcpy(t.server_msg_path, "MSG\\");
-    std::strcpy(t.server_error_path, "ERR\\");
-    std::strcpy(t.callup_code, "E2E");
-    std::strcpy(t.logoff, "73 ES GUD DX");
-    for (const char* f : {"PIX", "LOG", "MSG", "ERR"}) fs::create_directory(dir + "/" + f);
-    std::ofstream(dir + "/PIX/DISK.DAT") << "DISK 1 OF 1";
-    std::ofstream(dir + "/PIX/12.PIX", std::ios::binary) << kPix;
-    std::ofstream(dir + "/PIX/DIR.PIX") << "12 TEST PIX\r\n";
+    s.pix = "PIX\\";
+    s.log = "LOG\\";
+    s.msg = "MSG\\";
+    s.err = "ERR\\";
+    s.callup = "E2E";
+    s.logoff = "73 ES GUD DX";
+    s.files = {{"PIX/DISK.DAT", "DISK 1 OF 1"}, {"PIX/12.PIX", kPix}, {"PIX/DIR.PIX", "12 TEST PIX\r\n"}};
   }
-  auto image = settings_image(s);
-  std::ofstream(dir + "/RTYCONFG.DAT", std::ios::binary)
-      .write(reinterpret_cast<const char*>(image.data()), image.size());
+  return s;
 }
 
 class ServerEndToEnd : public ::testing::Test {
@@ -84,8 +82,8 @@ class ServerEndToEnd : public ::testing::Test {
 
 TEST_F(ServerEndToEnd, ACallerLogsOnListsReadsWritesAndLogsOff) {
   TempDir a, b;
-  write_settings(a.path, true);
-  write_settings(b.path, false);
+  lay_out_server(a.path, station(true));
+  lay_out_server(b.path, station(false));
   TmuxSession t;
   std::string channel = "air:vpix" + std::to_string(getpid());
   t.start("a", program_command(a.path, "--call N0AAA --com2 " + channel));

@@ -32,6 +32,36 @@ struct ServerSetup {
   int64_t start_time = local_time_us(2026, 5, 14, 13, 0, 0);
 };
 
+// Writes RTYCONFG.DAT for a server set-up in a start directory and lays
+// out its folders and files.
+inline void lay_out_server(const std::string& dir, const ServerSetup& setup) {
+  Settings s;
+  s.stored.code = setup.baudot ? 1 : 0;
+  s.stored.speed = setup.speed;
+  s.stored.zone = setup.zone;
+  s.stored.daylight = setup.daylight;
+  SettingTexts& t = s.text;
+  std::snprintf(t.server_pix_path, kPathField, "%s", setup.pix.c_str());
+  std::snprintf(t.server_log_path, kPathField, "%s", setup.log.c_str());
+  std::snprintf(t.server_msg_path, kPathField, "%s", setup.msg.c_str());
+  std::snprintf(t.server_error_path, kPathField, "%s", setup.err.c_str());
+  std::snprintf(t.callup_code, sizeof t.callup_code, "%s", setup.callup.c_str());
+  std::snprintf(t.welcome, sizeof t.welcome, "%s", setup.welcome.c_str());
+  std::snprintf(t.logoff, sizeof t.logoff, "%s", setup.logoff.c_str());
+  auto image = settings_image(s);
+  std::ofstream(dir + "/RTYCONFG.DAT", std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                               image.size());
+  for (const std::string& folder : {setup.pix, setup.log, setup.msg, setup.err}) {
+    std::string f = folder.compare(0, 3, "C:\\") == 0 ? folder.substr(3) : folder;
+    for (char& c : f) c = c == '\\' ? '/' : c;
+    if (!f.empty()) std::filesystem::create_directories(dir + "/" + f);
+  }
+  for (const auto& [path, bytes] : setup.files) {
+    std::filesystem::create_directories(std::filesystem::path(dir + "/" + path).parent_path());
+    std::ofstream(dir + "/" + path, std::ios::binary) << bytes;
+  }
+}
+
 class ServerRig {
  public:
   explicit ServerRig(ServerSetup setup = {})
@@ -105,33 +135,7 @@ class ServerRig {
     HarnessOptions o;
     o.call_sign = setup.call_sign;
     o.start_time = setup.start_time;
-    o.prepare = [this](const std::string& dir) {
-      Settings s;
-      s.stored.code = setup.baudot ? 1 : 0;
-      s.stored.speed = setup.speed;
-      s.stored.zone = setup.zone;
-      s.stored.daylight = setup.daylight;
-      SettingTexts& t = s.text;
-      std::snprintf(t.server_pix_path, kPathField, "%s", setup.pix.c_str());
-      std::snprintf(t.server_log_path, kPathField, "%s", setup.log.c_str());
-      std::snprintf(t.server_msg_path, kPathField, "%s", setup.msg.c_str());
-      std::snprintf(t.server_error_path, kPathField, "%s", setup.err.c_str());
-      std::snprintf(t.callup_code, sizeof t.callup_code, "%s", setup.callup.c_str());
-      std::snprintf(t.welcome, sizeof t.welcome, "%s", setup.welcome.c_str());
-      std::snprintf(t.logoff, sizeof t.logoff, "%s", setup.logoff.c_str());
-      auto image = settings_image(s);
-      std::ofstream(dir + "/RTYCONFG.DAT", std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                                   image.size());
-      for (const std::string& folder : {setup.pix, setup.log, setup.msg, setup.err}) {
-        std::string f = folder.compare(0, 3, "C:\\") == 0 ? folder.substr(3) : folder;
-        for (char& c : f) c = c == '\\' ? '/' : c;
-        if (!f.empty()) std::filesystem::create_directories(dir + "/" + f);
-      }
-      for (const auto& [path, bytes] : setup.files) {
-        std::filesystem::create_directories(std::filesystem::path(dir + "/" + path).parent_path());
-        std::ofstream(dir + "/" + path, std::ios::binary) << bytes;
-      }
-    };
+    o.prepare = [this](const std::string& dir) { lay_out_server(dir, setup); };
     return o;
   }
   size_t m_taken = 0;
