@@ -12,10 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/linux/host_wiring.h"
 #include "platform/linux/serial_device.h"
@@ -249,6 +253,31 @@ TEST_F(SerialDeviceTest, MovingBetweenTwoPortsFiftyTimesLeavesNothingBehind) {
   rx.install(uart);
   ASSERT_EQ(write(pty.master, "\x03", 1), 1);
   EXPECT_TRUE(machine.wait_for([&] { return rx.size() == 1; }));
+}
+
+// A pty named by its own path goes away: it is not opened again, since the
+// next pty the host makes may get its number and belongs to another
+// program.
+TEST_F(SerialDeviceTest, ALostPtyNamedByItsPathIsNotTakenAgain) {
+  const std::string path = pty.path;
+  SerialDevice dev(path, uart, machine);
+  ASSERT_EQ(dev.open(), "");
+  uart.attach(&dev);
+  ::close(pty.master);
+  ::close(pty.slave);
+  pty.master = pty.slave = -1;
+  ASSERT_TRUE(machine.wait_for([&] { return !dev.problem().empty(); }));
+  EXPECT_EQ(dev.problem(), path + ": device lost (Input/output error)");
+  // A new pty with the same number, where the host hands it out again, is
+  // left to its own program past the time a retry would have taken.
+  std::vector<std::unique_ptr<Pty>> made;
+  for (int i = 0; i < 8 && (made.empty() || made.back()->path != path); ++i) made.push_back(std::make_unique<Pty>());
+  if (made.back()->path != path) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  ::close(fd);
 }
 
 // The device map names a link; the pty behind it goes away and a new one

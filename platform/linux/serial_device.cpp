@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +17,13 @@ namespace zt {
 namespace {
 
 bool lost_error(int err) { return err == EIO || err == ENXIO || err == ENODEV || err == EBADF; }
+
+// Returns whether a descriptor is the far end of a pseudo-terminal (the
+// slave majors 136 to 143).
+bool is_pty_slave(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+}
 
 }  // namespace
 
@@ -78,6 +87,8 @@ int SerialDevice::open_fd(std::string* error) {
   m_tty = tty;
   m_modem_lines = tty.modem_lines;
   m_has_lsr = tty.has_lsr;
+  struct stat link_st;
+  m_pty_by_name = is_pty_slave(tty.fd) && !(lstat(m_path.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode));
   apply_line_locked();
   apply_modem_locked();
   tcflush(m_tty.fd, TCIOFLUSH);
@@ -243,6 +254,15 @@ void SerialDevice::reader() {
     {
       std::unique_lock g(m_fd_lock);
       release_fd_locked();
+    }
+    // A pseudo-terminal named by its own path never comes back: the
+    // number goes to the next pty made on the host, which belongs to
+    // another program (a link that named it may be pointed at a new one).
+    if (m_pty_by_name) {
+      set_problem(m_path + ": device lost (" + std::string(std::strerror(err)) + ")");
+      pollfd s{m_stop_pipe[0], POLLIN, 0};
+      while (poll(&s, 1, -1) < 0 && errno == EINTR) {}
+      break;
     }
     set_problem(m_path + ": device lost (" + std::string(std::strerror(err)) + "); retrying");
     pollfd s{m_stop_pipe[0], POLLIN, 0};

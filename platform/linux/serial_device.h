@@ -26,7 +26,9 @@
 //
 // A device lost while running (read or write errors, an unplugged adapter)
 // is closed and reopened about once a second; problem() says so meanwhile,
-// and the line settings and modem lines come back with it.
+// and the line settings and modem lines come back with it. A pseudo-
+// terminal named by its own path (not through a link) is not reopened:
+// its number goes to whatever pty the host makes next.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -90,6 +92,7 @@ class SerialDevice : public SerialHost {
   TakenTty m_tty;
   std::atomic<bool> m_modem_lines{false};
   std::atomic<bool> m_has_lsr{false};
+  bool m_pty_by_name = false;  // a pseudo-terminal's far end, named by its own path
 
   mutable std::mutex m_state_lock;  // the settings the UART asked for
   LineParams m_line;
