@@ -102,23 +102,6 @@ void carry_out(Program& p) {
 
 }  // namespace
 
-void begin_reply(Program& p, const char* status, int ticks) {
-  key_transmitter(p);
-  show_status(p, status);
-  wait_ticks(p, ticks);
-}
-
-void end_reply(Program& p) {
-  unkey_transmitter(p);
-  blank_status(p);
-}
-
-void send_reply(Program& p, const char* status, const char* text) {
-  begin_reply(p, status);
-  send_prepared(p, text);
-  end_reply(p);
-}
-
 void command_exchange(Program& p) {
   switch (read_command(p)) {
     case Read::kTimedOut: log_off(p); return;

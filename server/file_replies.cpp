@@ -10,7 +10,6 @@
 
 #include "frame/program.h"
 #include "frame/status.h"
-#include "server/commands.h"
 #include "server/log_name.h"
 #include "server/logon.h"
 #include "server/prepared.h"

@@ -4,7 +4,6 @@
 
 #include "frame/program.h"
 #include "link/timers.h"
-#include "server/commands.h"
 #include "server/prepared.h"
 #include "server/replies.h"
 #include "server/sending.h"

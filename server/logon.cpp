@@ -42,17 +42,6 @@ constexpr int kCharLimit = 150;     // characters each of the first two phases t
 constexpr int kCallLine = 100;
 constexpr size_t kWordLimit = 9;
 
-// Sends one of the log-on texts with the transmitter keyed: the status on
-// row 23, the key-up wait, the text, then everything put back.
-void keyed_reply(Program& p, const char* status, int wait, const char* text) {
-  show_status(p, status);
-  key_transmitter(p);
-  wait_ticks(p, wait);
-  send_prepared(p, text);
-  unkey_transmitter(p);
-  blank_status(p);
-}
-
 // Verifies the caller. Departure: every phase ends with the exit flag and
 // the 540-tick time-out, not the call line alone, so a caller who goes
 // silent after the welcome never holds the server. Returns true when a
@@ -149,13 +138,13 @@ void callup_search(Program& p) {
   }
 
   for (int i = 0; i < 3; ++i) settle_wait(p);
-  keyed_reply(p, "  SENDING WELCOME MESSAGE  ", 2 * 18, kWelcome);
+  send_reply(p, "  SENDING WELCOME MESSAGE  ", kWelcome);
   if (s.exit) return;
   if (verify_caller(p)) {
-    keyed_reply(p, " SENDING LOGGED ON MESSAGE ", 2 * 18, kLoggedOn);
+    send_reply(p, " SENDING LOGGED ON MESSAGE ", kLoggedOn);
     if (!s.exit) s.state = kServerLoggedOn;
   } else if (!s.exit) {
-    keyed_reply(p, "  SENDING INVALID MESSAGE  ", 18, kInvalidCall);
+    send_reply(p, "  SENDING INVALID MESSAGE  ", kInvalidCall, 18);
   }
 }
 

@@ -6,7 +6,6 @@
 #include "console/screen.h"
 #include "frame/program.h"
 #include "link/timers.h"
-#include "server/commands.h"
 #include "server/log_name.h"
 #include "server/prepared.h"
 #include "server/sending.h"

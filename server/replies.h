@@ -1,6 +1,6 @@
 #pragma once
 // The replies to the caller's commands, each inside the reply frame of
-// commands.h: the files of the pix folder (//READ, //LOAD, //SIZE, //DIR,
+// sending.h: the files of the pix folder (//READ, //LOAD, //SIZE, //DIR,
 // //FILL, //FILE, //DISK) and the texts (//LIST, //HELP, //SYSTEM).
 namespace zt {
 

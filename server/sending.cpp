@@ -202,6 +202,23 @@ void unkey_transmitter(Program& p) {
 
 void clear_sent_row(Program& p) { fill_cells(p, 17, 1, 80, 7, 0, 0, 0, ' '); }
 
+void begin_reply(Program& p, const char* status, int ticks) {
+  key_transmitter(p);
+  show_status(p, status);
+  wait_ticks(p, ticks);
+}
+
+void end_reply(Program& p) {
+  unkey_transmitter(p);
+  blank_status(p);
+}
+
+void send_reply(Program& p, const char* status, const char* text, int ticks) {
+  begin_reply(p, status, ticks);
+  send_prepared(p, text);
+  end_reply(p);
+}
+
 void show_user_count(Program& p) {
   if (p.server.users <= 0) return;
   char count[16];

@@ -58,6 +58,13 @@ void key_transmitter(Program& p);
 // The transmitter unkeyed, then row 17 blanked normally (clear_sent_row).
 void unkey_transmitter(Program& p);
 void clear_sent_row(Program& p);
+// The frame of every reply: row 17 blanked in the server set, the
+// transmitter keyed, the status text on row 23, then a wait (ticks) for
+// the caller's receiver; and at the end the transmitter unkeyed, row 17
+// and the status blanked. send_reply is a reply of one prepared text.
+void begin_reply(Program& p, const char* status, int ticks = 2 * 18);
+void end_reply(Program& p);
+void send_reply(Program& p, const char* status, const char* text, int ticks = 2 * 18);
 // Row 24: the user count while above 0; the current user while logged on.
 void show_user_count(Program& p);
 void show_current_user(Program& p);
