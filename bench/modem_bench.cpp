@@ -109,21 +109,22 @@ void BM_ModemSquelchNoise(benchmark::State& state) {
 }
 BENCHMARK(BM_ModemSquelchNoise)->DenseRange(1, 3)->Iterations(1)->Unit(benchmark::kSecond);
 
-// Twenty bursts of 20 characters, each after 5 s of noise, with or without
-// a lead-in of mark: the characters wrong or missing in a burst (the
-// squelch opening; the worst burst and the mean), and characters printed
-// in the noise between.
+// A hundred bursts of 20 characters, each after 5 s of noise, with or
+// without a lead-in of mark: the characters wrong or missing in a burst
+// (the worst burst and the mean), those of them in its first two
+// characters (the squelch opening), and characters printed in the noise
+// between.
 void BM_ModemSquelchOpens(benchmark::State& state) {
   BenchDir dir;
   double snr = static_cast<double>(state.range(0)), lead = state.range(1) / 1000.0;
   const int chars = 20;
   for (auto _ : state) {
     Signal sig = make_signal({.chars = chars, .snr_db = snr, .seed = 700, .lead_s = lead, .tail_s = 0, .quiet_s = 5,
-                              .bursts = 20},
+                              .bursts = 100},
                              dir.path, "bursts");
     Decoded ours = decode_ours(sig.path);
     const double char_s = zt::modem::LineFormat{}.char_bits() / 45.45;
-    double worst = 0, errors = 0;
+    double worst = 0, errors = 0, opening = 0;
     int false_chars = 0;
     for (size_t b = 0; b < sig.burst_starts.size(); ++b) {
       double from = sig.burst_starts[b], to = sig.stop_ends[(b + 1) * chars - 1] + char_s;
@@ -138,9 +139,11 @@ void BM_ModemSquelchOpens(benchmark::State& state) {
       double e = char_error_pct(sent, heard) * chars / 100;
       worst = std::max(worst, e);
       errors += e;
+      opening += e - char_error_pct(sent, heard, 2) * (chars - 2) / 100;
     }
     state.counters["worst_errors"] = worst;
     state.counters["mean_errors"] = errors / sig.burst_starts.size();
+    state.counters["opening_errors"] = opening / sig.burst_starts.size();
     state.counters["false_chars"] = false_chars;
   }
 }

@@ -1,8 +1,9 @@
 // The modulator into the demodulator in memory, and the demodulator on
 // signals a sound card may bring: every code at every speed and word
 // length, any sample rate from 8,000 to 96,000 Hz, clipping, a DC offset,
-// silence, noise, a signal off the set tones, a stop bit sent as space,
-// and a change of speed.
+// silence, noise, bursts between noise, a weak station after a strong one,
+// a signal off the set tones, a stop bit sent as space, and a change of
+// speed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,12 +116,69 @@ TEST(ModemReceive, NoiseAloneStaysShutAndASignalOpensTheSquelchAtOnce) {
   Demodulator demod(8000, {}, {});
   EXPECT_TRUE(decode(demod, audio).codes.empty());
   EXPECT_FALSE(demod.squelch_open());
+  // Nor does noise move the tone filters from where they are set, not
+  // even in the first blocks, before the frequency control's average has
+  // settled.
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::vector<float> noise(5 * 8000, 0.0f);
+    add_noise(noise, 8000, 0, seed);
+    Demodulator fresh(8000, {}, {});
+    decode(fresh, noise);
+    EXPECT_NEAR(fresh.tune().mark_hz, 2125, 1) << "seed " << seed;
+  }
 
   std::vector<float> signal = afsk(8000, kText, {}, {}, 0.2);
   add_noise(signal, 8000, 0, 8);
   Got got = decode(demod, signal);
   EXPECT_EQ(got.codes, kText);
   EXPECT_TRUE(demod.squelch_open());
+}
+
+// Returns a signal amplified by a gain in dB.
+std::vector<float> amplified(std::vector<float> s, double gain_db) {
+  for (float& x : s) x = static_cast<float>(x * std::pow(10, gain_db / 20));
+  return s;
+}
+
+TEST(ModemReceive, BurstsAfterNoiseComeThroughWholeAndNothingElse) {
+  // Ten bursts at +10 dB, each after 3 s of noise and with 0.2 s of mark
+  // before its first character: the noise just before a burst and just
+  // after one makes no character.
+  std::vector<float> audio;
+  std::vector<uint8_t> sent;
+  for (int b = 0; b < 10; ++b) {
+    audio.resize(audio.size() + 3 * 8000);
+    std::vector<float> burst = amplified(afsk(8000, kText, {}, {}, 0.2, 0), 10);
+    audio.insert(audio.end(), burst.begin(), burst.end());
+    sent.insert(sent.end(), kText.begin(), kText.end());
+  }
+  audio.resize(audio.size() + 3 * 8000);
+  add_noise(audio, 8000, 0, 12);
+  EXPECT_EQ(decode(8000, audio).codes, sent);
+}
+
+TEST(ModemReceive, AWeakerStationAfterAStrongOneIsHeard) {
+  // One station 20 dB above the noise, then one 20 dB weaker: after a
+  // pause in which the squelch shuts, and straight after the first (the
+  // squelch still open), where it is heard at the latest a second after
+  // the first one ended.
+  for (double pause_s : {3.0, 0.3}) {
+    SCOPED_TRACE(pause_s);
+    std::vector<float> audio(8000, 0.0f);
+    std::vector<float> strong = amplified(afsk(8000, kText, {}, {}, 0.2, 0), 20);
+    audio.insert(audio.end(), strong.begin(), strong.end());
+    audio.resize(audio.size() + static_cast<size_t>(pause_s * 8000));
+    std::vector<float> weak = afsk(8000, kText, {}, {}, 0.2, 0.5);
+    audio.insert(audio.end(), weak.begin(), weak.end());
+    add_noise(audio, 8000, 0, 13);
+    Got got = decode(8000, audio);
+    ASSERT_GE(got.codes.size(), kText.size());
+    EXPECT_TRUE(std::equal(kText.begin(), kText.end(), got.codes.begin()));
+    const size_t late = pause_s > 1 ? 0 : 6;  // a character is 0.165 s
+    ASSERT_GE(got.codes.size(), 2 * kText.size() - late);
+    EXPECT_TRUE(std::equal(kText.begin() + late, kText.end(), got.codes.end() - (kText.size() - late)));
+    EXPECT_LE(got.codes.size(), 2 * kText.size());
+  }
 }
 
 TEST(ModemReceive, AStopBitSentAsSpaceIsAFramingError) {

@@ -12,6 +12,9 @@ constexpr double kAverageBlocks = 4;   // the average's time constant, in half b
 // over minutes; a signal at -12 dB in 3 kHz gives 2.7 and more).
 constexpr double kLockContrast = 2.2;
 constexpr double kUnlockContrast = 1.8;
+// Until the average spans its time constant it is little steadier than a
+// single block, which noise alone takes up to 3: it must stand higher.
+constexpr double kLockContrastEarly = 4.0;
 }  // namespace
 
 Afc::Afc(double rate, double mark_hz, double space_hz, double baud, double range_hz)
@@ -97,7 +100,8 @@ void Afc::analyse() {
 
   double best = 0;
   m_contrast = contrast_of(m_spectrum, &best);
-  if (!m_locked && m_contrast > kLockContrast) m_locked = true;
+  const double lock_at = m_blocks < kAverageBlocks ? kLockContrastEarly : kLockContrast;
+  if (!m_locked && m_contrast > lock_at) m_locked = true;
   else if (m_locked && m_contrast < kUnlockContrast) m_locked = false;
   if (!m_locked) return;
   m_offset = best;

@@ -9,16 +9,17 @@
 // refined to the position that best explains every bit of the character,
 // and, while characters follow each other without a pause, drawn towards
 // the position the previous ones predict. Each bit is decided on the two
-// tones' amplitudes, each against its own level, so a signal with one tone
-// faded still decodes. A character whose stop
-// bit is space is handed on with a framing error.
+// tones' amplitudes, each against its own level (learned afresh for each
+// signal), so a signal with one tone faded still decodes. A character
+// whose stop bit is space is handed on with a framing error.
 //
 // Automatic frequency control finds the pair of tones in an averaged
 // spectrum within 150 Hz of the set frequencies and moves the filters
 // there. The squelch decides from the same spectra whether such a pair
 // stands out of the noise; it only holds characters back (for at most a
 // character time, so that the first ones of a signal still go through
-// when it opens) and never changes a decision about a bit.
+// when it opens, if they are as strong as the signal) and never changes a
+// decision about a bit.
 //
 // Not thread-safe: the caller serialises the calls.
 #include <cstddef>

@@ -183,30 +183,49 @@ void Receiver::learn(double edge, const std::vector<bool>& bits) {
   m_levels_known = m_seen_mark >= 8 && m_seen_space >= 8 && m_level_mark > 0 && m_level_space > 0;
 }
 
+void Receiver::forget_levels() {
+  m_seen_mark = m_seen_space = 0;
+  m_levels_known = false;
+}
+
+bool Receiver::signal_in_last_block() const { return m_afc.contrast_now() > kOpenNow; }
+
 void Receiver::update_squelch(const CodeSink& sink) {
   // Opens on one block that stands well out of the noise, or on the
-  // average; closes on one block back in the noise.
+  // average (once it no longer remembers the last signal); closes on one
+  // block back in the noise. The signal that shut it has gone: the next
+  // may be weaker (another station), and is measured afresh.
+  if (m_average_spent && m_afc.contrast() <= kOpenAverage) m_average_spent = false;
   if (!m_squelch_open) {
-    m_squelch_open = m_afc.contrast_now() > kOpenNow ||
-                     (m_afc.contrast() > kOpenAverage && m_afc.contrast_now() > kOpenAverage);
+    bool on_average = !m_average_spent && m_afc.contrast() > kOpenAverage && m_afc.contrast_now() > kOpenAverage;
+    m_squelch_open = signal_in_last_block() || on_average;
   } else if (m_afc.contrast_now() < kCloseNow) {
     m_squelch_open = false;
+    m_average_spent = true;
+    forget_levels();
   }
   // Characters held while it was shut go on if they are recent enough
-  // and as strong as the signal that opened it (the noise just before a
-  // signal makes characters too); the others are dropped.
+  // and as strong as the signal that opened it, its last character's
+  // worth of bit windows (the noise just before a signal makes characters
+  // too); the others are dropped. All are measured now, against the same
+  // levels.
   const double limit = m_nominal_period;
   while (!m_held.empty() && m_step_index - m_held.front().step > limit) m_held.pop_front();
   if (!m_squelch_open) return;
-  double strongest = 0;
-  for (const Held& h : m_held) strongest = std::max(strongest, h.strength);
-  for (const Held& h : m_held)
-    if (sink && h.strength >= kHeldStrength * strongest) sink(h.code, h.framing_error);
+  double start_bit = 0;
+  std::vector<double> strength;
+  double strongest = character_strength(static_cast<double>(m_step_index - (m_bits + 2) * m_steps), &start_bit);
+  for (const Held& h : m_held) {
+    strength.push_back(character_strength(h.edge, &start_bit));
+    strongest = std::max(strongest, strength.back());
+  }
+  for (size_t i = 0; i < m_held.size(); ++i)
+    if (sink && strength[i] >= kHeldStrength * strongest) sink(m_held[i].code, m_held[i].framing_error);
   m_held.clear();
 }
 
-void Receiver::deliver(uint8_t code, bool framing_error, double strength, const CodeSink& sink) {
-  if (!m_squelch_open) m_held.push_back({code, framing_error, m_step_index, strength});
+void Receiver::deliver(uint8_t code, bool framing_error, double edge, const CodeSink& sink) {
+  if (!m_squelch_open) m_held.push_back({code, framing_error, m_step_index, edge});
   else if (sink) sink(code, framing_error);
 }
 

@@ -58,10 +58,16 @@ class Receiver {
   // bit's in *start_bit.
   double character_strength(double edge, double* start_bit) const;
   void learn(double edge, const std::vector<bool>& bits);
-  // Hands a character on, or holds it while the squelch is shut; strength
-  // is its character_strength().
-  void deliver(uint8_t code, bool framing_error, double strength, const CodeSink& sink);
+  // Forgets the tones' levels, to learn them again from the next
+  // characters (another station, after the last has gone).
+  void forget_levels();
+  // Hands on the character that starts at the edge, or holds it while the
+  // squelch is shut.
+  void deliver(uint8_t code, bool framing_error, double edge, const CodeSink& sink);
   void update_squelch(const CodeSink& sink);
+  // Returns whether the last block of the frequency control's holds a
+  // pair of tones that noise alone never gives.
+  bool signal_in_last_block() const;
 
   // Moves the tone filters to where the frequency control found the tones.
   void follow_tones();
@@ -121,12 +127,15 @@ class Receiver {
 
   double m_ebn0 = 0;           // signal to noise of a bit, measured
   bool m_squelch_open = false;
+  // The frequency control's average still holds the signal that last shut
+  // the squelch: it opens on a block alone until the average is down.
+  bool m_average_spent = false;
   // Characters decoded while the squelch was shut, for the moment it opens.
   struct Held {
     uint8_t code;
     bool framing_error;
     int64_t step;  // when it was decoded
-    double strength;
+    double edge;   // where it started
   };
   std::deque<Held> m_held;
 };

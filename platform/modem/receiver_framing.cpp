@@ -12,6 +12,11 @@ namespace {
 // A character whose tones have fallen below this share of their levels is
 // the signal going, not a start bit.
 constexpr double kLostLevel = 0.25;
+// Levels learned this long before (in seconds: longer than a block of the
+// frequency control's and its step) are stale when a signal stands out of
+// the noise all the same: a character too weak for them is another
+// station, which came before the squelch had shut between the two.
+constexpr double kStaleLevelsSeconds = 1.0;
 // The character clock's loop: the share of a timing error taken at once,
 // and into the period.
 constexpr double kPhaseGain = 0.3;
@@ -124,6 +129,11 @@ bool Receiver::try_frame(const CodeSink& sink) {
   if (!m_in_stream && soft_bit(edge + m_steps) >= 0) return false;  // the start bit is mark
   if (edge < m_last_edge + (m_bits + 1) * m_steps) return false;  // inside the last character
   double start_strength = 0, strength = character_strength(edge, &start_strength);
+  if (m_levels_known && strength < kLostLevel &&
+      edge - m_last_edge > kStaleLevelsSeconds * m_format.baud * m_steps && signal_in_last_block()) {
+    forget_levels();
+    strength = character_strength(edge, &start_strength);
+  }
   // The signal has gone; or it has just come up, and what came before it
   // in the noise looked like a start bit (which cannot be in a stream of
   // characters).
@@ -149,7 +159,7 @@ bool Receiver::try_frame(const CodeSink& sink) {
   // Should the sender pause, the next start may come after one stop bit.
   m_hunt_from = edge + (m_bits + 1.5) * m_steps;
   m_scan = 0;
-  deliver(code, !stop, strength, sink);
+  deliver(code, !stop, edge, sink);
   return true;
 }
 
