@@ -208,6 +208,9 @@ void redraw_window(Program& p) {
   refresh_editor_screen(p);
 }
 
+// The cursor row's paint taken off while a dialogue stands over the window.
+void unpaint_cursor_row(Program& p) { set_attributes(p, p.ed.text.cursor + 2, 1, 80, 7, 0, 0, 0); }
+
 }  // namespace
 
 bool enter_pix_directory(Program& p, char (&drive)[3], char (&dir)[67]) {
@@ -306,7 +309,7 @@ void save_key(Program& p) {
 
 void read_in_key(Program& p) {
   ScrivletText& t = p.ed.text;
-  set_attributes(p, t.cursor + 2, 1, 80, 7, 0, 0, 0);
+  unpaint_cursor_row(p);
   char* field = p.ed.readin;
   std::memset(field, 0, sizeof p.ed.readin);
   for (;;) {
@@ -345,6 +348,7 @@ void read_in_key(Program& p) {
 void save_block_key(Program& p) {
   ScrivletText& t = p.ed.text;
   if (!block_allowed(p, true)) return;
+  unpaint_cursor_row(p);
   t.split();
   StoredBlock b = stored_block(t);
   char* field = p.ed.readin;

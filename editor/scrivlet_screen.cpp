@@ -159,7 +159,10 @@ void refresh_editor_screen(Program& p) {
 }
 
 void show_editor_message(Program& p, const char* text) {
+  // Its attributes are written whole: in block mode a bright SET or CLR
+  // field lies under it.
   write_text(p, 25, 30, 7, 4, 0, 0, text);
+  set_attributes(p, 25, 30, static_cast<int>(std::strlen(text)), 7, 4, 0, 0);
   p.ed.shown.message = true;
 }
 

@@ -372,6 +372,31 @@ TEST(EditorFiles, AReadInThatCannotOpenItsFileSaysSoAndInsertsNothing) {
   EXPECT_EQ(s.h.row(2).substr(0, 2), "T ");
 }
 
+TEST(EditorFiles, TheReadInAndBlockSaveDialoguesTakeTheCursorRowsPaintOff) {
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += "LINE " + std::to_string(i) + "\r\n";
+  for (bool block : {false, true}) {
+    Station s;
+    s.pix(text, "T.TXT", "T.TXT");
+    s.key(kCtrlF3);
+    if (block) {
+      s.ext(scan::kF8);
+      s.ctrl('B');
+      s.ext(scan::kDown);
+      s.ctrl('E');
+    }
+    while (s.p.ed.text.cursor < 10) s.ext(scan::kDown);
+    ASSERT_EQ(s.h.attr(12, 1), 0x0E);
+    s.ext(block ? scan::kF4 : scan::kF3);
+    ASSERT_EQ(s.cells(5, 2, 25), "INPUT COMPLETE FILESPEC: ");
+    EXPECT_EQ(s.h.attr(12, 1), 0x07) << (block ? "block save" : "read-in");
+    EXPECT_EQ(s.h.attr(12, 80), 0x07);
+    s.key(kEsc);
+    EXPECT_EQ(s.h.attr(12, 1), 0x0E);  // the window back, painted again
+    EXPECT_EQ(s.h.row(12).substr(0, 8), "LINE 10 ");
+  }
+}
+
 TEST(EditorFiles, F4InBlockModeSavesTheMarkedBlock) {
   Station s([](const std::string& dir) { write_file(dir + "/BLK.TXT", "OLD"); });
   s.pix("ONE TWO THREE\r\n", "T.TXT", "T.TXT");

@@ -176,6 +176,19 @@ TEST(EditorScreen, The225thCharacterIsRefusedInInsertModeButOverwriteReplacesUpT
   e.ext(scan::kInsert);
 }
 
+TEST(EditorScreen, ARow25MessageInBlockModeIsWhiteOnRedOverTheBrightFields) {
+  Editor e(std::string(224, 'a') + "\r\n");
+  e.ext(scan::kF8);
+  ASSERT_EQ(e.h.attr(25, 39), 0x7F);  // the end marker's CLR, bright
+  e.ext(scan::kEnd);
+  e.type("X");
+  EXPECT_EQ(e.cells(25, 30, 21), cp437(" INPUT FIELD IS FULL "));
+  for (int c = 30; c <= 50; ++c) EXPECT_EQ(e.h.attr(25, c), 0x47) << "column " << c;
+  e.ext(scan::kLeft);  // the next key gives block mode's key line back
+  EXPECT_EQ(e.row(25), "═ CTRL B: SET/CLR START ═ CTRL E: SET/CLR END ══ CTRL D: DELETE ═ CTRL O: COPY ═");
+  EXPECT_EQ(e.h.attr(25, 39), 0x7F);
+}
+
 TEST(EditorScreen, AFullBufferRefusesEvenAnOverwriteAndNewLines) {
   std::string text;
   while (text.size() < static_cast<size_t>(kEdCapacity)) text += "0123456789ABCDEFGHI\r\n";
