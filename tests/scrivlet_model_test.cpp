@@ -2,8 +2,9 @@
 // full capacity, plain or binary, and random sequences of editing
 // operations (typing in both modes, the four new lines, Backspace, Delete
 // and the joins, Ctrl-Y and Ctrl-R, every cursor move, paging, the start
-// and end of the text, the block markers, block delete, copy and undelete,
-// read-in). After every step the model's document (head, window rows and
+// and end of the text, the block markers and leaving block mode, block
+// delete, copy and undelete, read-in, and the split a save writes from).
+// After every step the model's document (head, window rows and
 // tail with the marker characters in their places) must equal the
 // reference, and the size, free space, line number, column and storage
 // bounds must agree with it.
@@ -360,8 +361,33 @@ class ModelRun {
       if (at >= 0) erase_ref(at, at + 1);
       else if (!refused) ref.doc.insert(ref.doc.begin() + c, tok);
       if (at < 0 && !refused) *expect = m == kEndMark ? c + 1 : c;
-    } else if (op < 97) {
+    } else if (op < 96) {
       block_op(c);
+    } else if (op < 97) {
+      // F8 or Esc leaving block mode: both markers go.
+      m_history << "block-off ";
+      int at_cursor = c;
+      for (int m = 0; m < 2; ++m) {
+        int at = index_of(ref.doc, kBeginTok + m);
+        if (at < 0) continue;
+        if (at < at_cursor) --at_cursor;
+        erase_ref(at, at + 1);
+        t.clear_mark(m);
+      }
+      *expect = at_cursor;
+    } else if (op < 98) {
+      // F4: the text split at the cursor is what a save writes, head then
+      // tail; the window is rebuilt after it.
+      m_history << "save ";
+      t.split();
+      std::vector<uint8_t> want;
+      for (uint16_t v : ref.doc)
+        if (!is_tok(v)) want.push_back(static_cast<uint8_t>(v));
+      std::vector<uint8_t> file(t.s, t.s + t.head);
+      file.insert(file.end(), t.s + t.tail, t.s + kEdCapacity);
+      if (file != want) return note("a save would write other bytes than the text");
+      t.rebuild();
+      *expect = c;
     } else {
       int n = chance(50) ? rand(200) : rand(3000);
       std::vector<uint8_t> bytes = random_bytes(n);
