@@ -54,6 +54,9 @@ bool restore_block(ScrivletText& t) {
   return fits;
 }
 
+// Departure: the read takes at most free minus 10 bytes, whatever the
+// directory entry said: a file that grew after it was looked up is cut
+// there rather than read past the gap.
 int read_in(ScrivletText& t, const std::function<int(uint8_t* gap, int room)>& read) {
   t.split();
   uint8_t* gap = t.s + t.head;

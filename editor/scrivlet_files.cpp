@@ -146,6 +146,12 @@ void file_page(Program& p, const char* title) {
   write_text(p, 3, 1, p.disp.frame, "          ENTER FULL FILESPEC (DRIVE:\\PATH\\FILENAME) IN INPUT BELOW           ");
 }
 
+// Departure: with no command processor in between, the question comes when
+// the delete or the rename itself fails (the command processor's own
+// failures went unseen, and the old file was then written over without a
+// backup); its erasure takes the whole question, and N leaves the screen
+// to the message box and the redraw that follow.
+//
 // Asks whether to go on after the backup's delete or rename failed; N
 // abandons the backup. The wait stores received text.
 bool proceed_anyway(Program& p) {
@@ -178,7 +184,8 @@ bool write_all(Dos& dos, int handle, const uint8_t* bytes, int n) { return n == 
 
 // Departure: a failed create keeps the pix path, so that the backup can
 // still get the file's name back and the location dialogue offers the
-// same place.
+// same place. A close that fails (the host reports a late write error
+// there) fails the save as a short write does.
 //
 // Writes the split text (head, then tail) to the pix path. Returns false
 // after the create's notice, or on a short write or a failed close.
@@ -214,11 +221,9 @@ void unpaint_cursor_row(Program& p) { set_attributes(p, p.ed.text.cursor + 2, 1,
 }  // namespace
 
 bool enter_pix_directory(Program& p, char (&drive)[3], char (&dir)[67]) {
+  // Every load of a file sets the pix path; the pix name may hold only the
+  // first 12 characters of a longer name chosen in the location dialogue.
   std::string path = p.pix_file.path;
-  // Departure: a pix path that names another file than the pix buffer's
-  // (a load that did not set it) is not trusted; the file is then the pix
-  // name in the current directory.
-  if (upper(name_part(path)) != upper(p.pix.name)) path = p.pix.name;
   if (!enter_place(p, directory_part(path), drive, dir)) return false;
   hold_place(p, name_part(path), directory_of(path), path);
   return true;
@@ -249,6 +254,10 @@ bool location_dialog(Program& p) {
       key_wait(p);
       return false;
     }
+    // Departure: a specification without a file name ("SUB\", "C:")
+    // cancels, as the file prompts do for a bare drive: the pix buffer
+    // would be left without a name, which says that it is empty.
+    if (name_part(spec).empty()) return false;
     FindData found;
     Existence e = existence_test(p, field, true, &found);
     if (e == Existence::kFailed) return false;

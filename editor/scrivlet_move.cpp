@@ -124,6 +124,10 @@ void screen_top(ScrivletText& t) {
   t.set_offset(0);
 }
 
+// Departure: Ctrl-End passes the rows of a long line as Down does (a row
+// without a line end whose line goes on below), rather than stopping on the
+// first of them: it reaches the last row of text on the screen, as its
+// help line says.
 void screen_end(ScrivletText& t) {
   while (t.cursor < kEdRows - 1 && t.has_next(t.cursor)) {
     t.line += t.cur().lf_end();
@@ -137,6 +141,9 @@ void screen_end(ScrivletText& t) {
   t.fit_offset();
 }
 
+// Departure: a marker may be set in a full row (its two columns beyond the
+// 228 characters fit the row record), so that a block can start or end
+// anywhere.
 EdResult toggle_mark(ScrivletText& t, int m) {
   if (t.mark[m].set()) {
     t.clear_mark(m);

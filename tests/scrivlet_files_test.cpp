@@ -204,6 +204,37 @@ TEST(EditorFiles, ReceivedTextAsksForAFileFirstAndItsFirstSaveMakesNoBackup) {
   EXPECT_EQ(s.h.file("OLD.TXT"), "OLD\r\n");
 }
 
+TEST(EditorFiles, ALongFileNameChosenForReceivedTextIsSavedUnderThatName) {
+  Station s;
+  s.pix("CQ CQ\r\n", "RX-BUFFER");
+  s.key(kCtrlF3);
+  s.type("LONGFILENAME.TXT");
+  s.key(kEnter);
+  ASSERT_TRUE(s.in_editor());
+  EXPECT_STREQ(s.p.pix.name, "LONGFILENAME");  // as much as the pix name holds
+  s.ext(scan::kF4);
+  s.type("Z");
+  s.ext(scan::kF4);
+  s.key(kEsc);
+  EXPECT_EQ(s.h.file("LONGFILENAME.TXT"), "ZCQ CQ\r\n");
+  EXPECT_EQ(s.h.file("LONGFILENAME.BAK"), "CQ CQ\r\n");
+  EXPECT_FALSE(s.h.file_exists("LONGFILENAME"));
+}
+
+TEST(EditorFiles, APlaceWithoutAFileNameCancelsTheLocationDialog) {
+  Station s([](const std::string& dir) { std::filesystem::create_directory(dir + "/SUB"); });
+  s.pix("CQ CQ\r\n", "RX-BUFFER");
+  for (const char* spec : {"SUB\\", "C:"}) {
+    s.key(kCtrlF3);
+    s.type(spec);
+    s.key(kEnter);
+    EXPECT_FALSE(s.in_editor()) << spec;
+    EXPECT_EQ(s.h.row(25), kKeyLine);
+    EXPECT_STREQ(s.p.pix.name, "RX-BUFFER");  // the text keeps its name
+    EXPECT_EQ(s.p.pf.dos.current_directory(), "\\");
+  }
+}
+
 TEST(EditorFiles, TheLocationDialogRefusesWildcardsAndAsksAgainForAMissingPath) {
   Station s;
   s.pix("RX\r\n", "RX-BUFFER");

@@ -194,12 +194,16 @@ class ScreenRun {
 };
 
 // Texts of every shape: short lines of every line end, long lines, TABs,
-// and one near the full capacity.
+// binary bytes, and one near the full capacity.
 std::string random_text(std::mt19937_64& rng) {
   auto r = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
   int sizes[] = {0, 200, 3000, kEdCapacity - 300};
   int n = sizes[r(4)];
   std::string s;
+  if (r(4) == 0) {
+    while (static_cast<int>(s.size()) < n) s += static_cast<char>(r(256));
+    return s;
+  }
   while (static_cast<int>(s.size()) < n) {
     int len = r(10) == 0 ? r(500) : r(70);
     for (int i = 0; i < len; ++i) s += r(40) == 0 ? '\t' : static_cast<char>(32 + r(95));
