@@ -4,6 +4,7 @@
 // server goes on.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <random>
 #include <string>
 
@@ -58,6 +59,26 @@ TEST(ServerBadInput, AShortDiskDatAndAMissingMessageFolder) {
   std::filesystem::remove_all(q.h.dir() + "/MSG");
   q.enter();
   EXPECT_EQ(q.h.row(21).substr(1, 20), " EITHER: NO DISK IN ");
+}
+
+TEST(ServerBadInput, ADiskThatFillsUpTakesBackWhatItWrote) {
+  ServerRig r;
+  r.enter();
+  r.log_on();
+  // A message whose write stops part-way: no part of it stays.
+  r.h.dos().add_fault(DosFault{.call = DosCall::kWrite, .err = ENOSPC, .partial = 10});
+  EXPECT_NE(r.command("//WRITE A MESSAGE FOR A FULL DISK //END").find("WAS NOT SAVED TO DISK"), std::string::npos);
+  EXPECT_FALSE(r.h.file_exists("MSG/AB1CD.A"));
+  r.command("//EXIT");
+  ASSERT_EQ(r.file("LOG/05-14-26").size(), 99u);
+  // A log group whose write stops part-way: the day file keeps its whole
+  // groups only and the group goes to the error folder.
+  r.log_on("K9XYZ");
+  r.h.dos().add_fault(DosFault{.call = DosCall::kWrite, .err = ENOSPC, .partial = 50});
+  r.command("//EXIT");
+  EXPECT_EQ(r.file("LOG/05-14-26").size(), 99u);
+  EXPECT_EQ(r.file("ERR/05-14-26").substr(0, 7), "K9XYZ\r\n");
+  EXPECT_EQ(r.h.row(25), "        DISK WRITE ERROR DURING LOGFILE --- FILE IN YOUR 'ON-ERROR' PATH        ");
 }
 
 TEST(ServerBadInput, LineNoiseAndEndlessLinesEndAsTheRulesSay) {
