@@ -122,17 +122,28 @@ TEST_F(ModemTransmit, DtrKeysTheCentreToneAndKeyUpIsSilenceWithoutTheCarrier) {
 }
 
 TEST_F(ModemTransmit, NoStepInTheWaveformAnywhere) {
-  mod.set_carrier(true);
-  for (uint8_t c : {0x00, 0x1F, 0x15, 0x0A}) mod.send(c);
-  run_until_ready();
-  mod.set_cw_key(true);
-  run(500);
-  mod.set_cw_key(false);
-  mod.set_carrier(false);
-  run(500);
+  // At 48 kHz, where a tone moves a sample by a fifth of its level at the
+  // most (at 8 kHz it may move by almost all of it, and a step would hide).
+  const double rate = 48000;
+  Modulator fine(rate, {}, {});
+  std::vector<float> wave;
+  auto render = [&](size_t n) {
+    size_t at = wave.size();
+    wave.resize(at + n);
+    fine.render(wave.data() + at, n);
+  };
+  render(3000);
+  fine.set_carrier(true);
+  for (uint8_t c : {0x00, 0x1F, 0x15, 0x0A}) fine.send(c);
+  while (!fine.ready()) render(1);
+  fine.set_cw_key(true);
+  render(3000);
+  fine.set_cw_key(false);
+  fine.set_carrier(false);
+  render(3000);
   // No sample moves further than a full-level space tone's steepest slope.
-  const double slope = 2 * std::numbers::pi * 2295 / kRate * Modulator::kLevel;
-  for (size_t i = 1; i < out.size(); ++i) ASSERT_LE(std::abs(out[i] - out[i - 1]), slope * 1.001) << i;
+  const double slope = 2 * std::numbers::pi * 2295 / rate * Modulator::kLevel;
+  for (size_t i = 1; i < wave.size(); ++i) ASSERT_LE(std::abs(wave[i] - wave[i - 1]), slope * 1.001) << i;
 }
 
 }  // namespace

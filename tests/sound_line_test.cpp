@@ -190,11 +190,19 @@ struct RecordingPtt : PushToTalk {
   }
 };
 
+// Returns the entries of a folder of /proc/self (descriptors, threads).
+size_t entries(const char* dir) {
+  size_t n = 0;
+  for (auto it = std::filesystem::directory_iterator(dir); it != std::filesystem::directory_iterator(); ++it) ++n;
+  return n;
+}
+
 TEST(SoundLineFaults, ADeviceThatVanishesOrFallsSilentIsSaidAndTakenAgain) {
   WakeMachine machine;
   Uart8250 uart(0x2F8);
   Received rx;
   rx.install(uart);
+  const size_t fds = entries("/proc/self/fd"), threads = entries("/proc/self/task");
   auto* cap = new ScriptedPort(true, signal_of(kRyry, 8000));
   auto* play = new ScriptedPort(false);
   auto* ptt = new RecordingPtt;
@@ -236,6 +244,10 @@ TEST(SoundLineFaults, ADeviceThatVanishesOrFallsSilentIsSaidAndTakenAgain) {
   EXPECT_TRUE(ptt->get().back());
   line.close();  // the way out unkeys
   EXPECT_EQ(ptt->get(), (std::vector<bool>{true, false, true, false}));
+  // Every loss and return was served by the line's own two threads, which
+  // are gone now with their descriptor.
+  EXPECT_EQ(entries("/proc/self/fd"), fds);
+  EXPECT_EQ(entries("/proc/self/task"), threads);
   uart.attach(nullptr);
 }
 

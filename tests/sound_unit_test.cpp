@@ -145,6 +145,18 @@ TEST(SoundUnit, EachCodeTakesItsCharacterTimeAtTheLineTheUartSets) {
   st.mcr(kMcrRts);
   st.uart.out(kUartRbr, 0x15);
   EXPECT_NEAR(static_cast<double>(st.render_until_sent()), 800, 1.0);
+  // The speed and code keys while a code is on the line: it finishes at
+  // its own speed and length (the line set up again drops RTS too), the
+  // next goes at the new ones.
+  Station mid;
+  mid.mcr(kMcrRts);
+  mid.uart.out(kUartRbr, 0x15);
+  mid.render(400);  // into its data bits
+  testing_serial::setup_uart(mid.uart, 384, kLcrStopBits | 0x03);  // 300 baud, 8 bits
+  EXPECT_NEAR(400 + static_cast<double>(mid.render_until_sent()), 7.5 * kRate / 45.45, 1.0);
+  mid.mcr(kMcrRts);
+  mid.uart.out(kUartRbr, 0x15);
+  EXPECT_NEAR(static_cast<double>(mid.render_until_sent()), 11 * kRate / 300, 1.0);
 }
 
 TEST(SoundUnit, CodesFollowEachOtherWithoutAGap) {
