@@ -7,10 +7,15 @@
 namespace zt {
 
 constexpr int kPixPathLength = 66;
+// Departure: the fields hold more than the 66 characters of a typed path: a
+// file named by a search pattern (a Ctrl-F name of up to 65 characters, the
+// picture server's pattern) can have a longer path once its match's name
+// takes the pattern's place, and a path cut short would name another file.
+constexpr int kPixPathRoom = 96;
 
 struct PixFileState {
-  char path[kPixPathLength + 1] = {};  // directory, separator and file name; empty when none
-  char dir[kPixPathLength + 1] = {};   // the directory part of path, no trailing backslash
+  char path[kPixPathRoom] = {};  // directory, separator and file name; empty when none
+  char dir[kPixPathRoom] = {};   // the directory part of path, no trailing backslash
 };
 
 }  // namespace zt

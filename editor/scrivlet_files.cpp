@@ -121,7 +121,7 @@ bool enter_place(Program& p, const std::string& part, char (&drive)[3], char (&d
 void hold_place(Program& p, const std::string& name, const std::string& typed_dir, const std::string& typed_path) {
   std::string dir = p.pf.dos.current_path();
   std::string path = dir + (dir.back() == '\\' ? "" : "\\") + name;
-  bool fits = path.size() <= kPixPathLength;
+  bool fits = path.size() < sizeof p.pix_file.path;
   std::snprintf(p.pix_file.dir, sizeof p.pix_file.dir, "%s", fits ? dir.c_str() : typed_dir.c_str());
   std::snprintf(p.pix_file.path, sizeof p.pix_file.path, "%s", fits ? path.c_str() : typed_path.c_str());
 }

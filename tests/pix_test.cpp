@@ -105,11 +105,26 @@ TEST_F(PixLoad, AWildCardLoadsTheFirstMatchAndShowsItsOwnName) {
   EXPECT_EQ(p.pix.fill_end, 0);
   EXPECT_EQ(h.cells(1, 18, 46), " PIX BUFF: 12A.PIX                            ");
   EXPECT_EQ(h.attr(1, 29), 0x67);
+  // Where the editor saves it: the match's path.
+  EXPECT_STREQ(p.pix_file.path, "C:\\PIX\\12A.PIX");
+  EXPECT_STREQ(p.pix_file.dir, "C:\\PIX");
 
   // A long host name loads through its alias and shows as it.
   EXPECT_EQ(load("C:\\PIX\\A*.*"), 0);
   EXPECT_STREQ(p.pix.name, "AVERYL~1.PIX");
   EXPECT_EQ(p.buf.pix_length, 4);
+  EXPECT_STREQ(p.pix_file.path, "C:\\PIX\\AVERYL~1.PIX");
+
+  // A pattern of 65 characters whose match is longer than its file part
+  // keeps the whole path.
+  std::string deep = "C:\\PIX";
+  for (int i = 0; i < 6; ++i) deep += "\\DIRECTRY";
+  std::filesystem::create_directories(h.dir() + "/PIX/DIRECTRY/DIRECTRY/DIRECTRY/DIRECTRY/DIRECTRY/DIRECTRY");
+  write_file(h.dir() + "/PIX/DIRECTRY/DIRECTRY/DIRECTRY/DIRECTRY/DIRECTRY/DIRECTRY/12345678.PIX", "DEEP");
+  ASSERT_EQ(deep.size() + 5, 65u);
+  EXPECT_EQ(load(deep + "\\1*.*"), 0);
+  EXPECT_EQ(std::string(p.pix_file.path), deep + "\\12345678.PIX");
+  EXPECT_EQ(std::string(p.pix_file.dir), deep);
 }
 
 TEST_F(PixLoad, AFileLongerThanTheLimitIsCutAt65500) {
@@ -138,6 +153,7 @@ TEST_F(PixLoad, AFailedLoadLeavesThePixAsItWas) {
     if (c.fault.err) h.dos().add_fault(c.fault);
     EXPECT_EQ(load(c.spec), 1);
     EXPECT_STREQ(p.pix.name, "12A.PIX");
+    EXPECT_STREQ(p.pix_file.path, "C:\\PIX\\12A.PIX");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(p.buf.pix.get()), p.buf.pix_length), "FIRST\r\n");
     EXPECT_EQ(std::string(p.pix.load_name), c.name_kept ? c.spec : "");
     EXPECT_EQ(p.link.critical_error != 0, c.name_kept);
