@@ -93,6 +93,14 @@ TEST(EditorFiles, AFileLoadedFromTheListingOrByATypedNameIsSavedWhereItWasRead) 
     write_file(dir + "/SUB/CAT.TXT", "IN SUB\r\n");
     write_file(dir + "/CAT.TXT", "AT ROOT\r\n");
   });
+  // Ctrl-F3, a character typed at the start, F4 and Esc.
+  auto edit_and_save = [&s](const char* typed) {
+    s.key(kCtrlF3);
+    EXPECT_TRUE(s.in_editor());
+    s.type(typed);
+    s.ext(scan::kF4);
+    s.key(kEsc);
+  };
   s.pix("IN SUB\r\n", "CAT.TXT", "SUB\\CAT.TXT");  // as the load menu left it
   s.ext(scan::kF5);
   s.type("D");
@@ -107,11 +115,7 @@ TEST(EditorFiles, AFileLoadedFromTheListingOrByATypedNameIsSavedWhereItWasRead) 
   EXPECT_STREQ(s.p.pix_file.dir, "");
   s.key(kEsc);
   s.key(kEsc);
-  s.key(kCtrlF3);
-  ASSERT_TRUE(s.in_editor());
-  s.type("X");
-  s.ext(scan::kF4);
-  s.key(kEsc);
+  edit_and_save("X");
   EXPECT_EQ(s.h.file("CAT.TXT"), "XAT ROOT\r\n");
   EXPECT_EQ(s.h.file("CAT.BAK"), "AT ROOT\r\n");
   EXPECT_EQ(s.h.file("SUB/CAT.TXT"), "IN SUB\r\n");
@@ -128,11 +132,7 @@ TEST(EditorFiles, AFileLoadedFromTheListingOrByATypedNameIsSavedWhereItWasRead) 
   EXPECT_EQ(s.pix_text(), "IN SUB\r\n");
   EXPECT_STREQ(s.p.pix_file.path, "SUB\\CAT.TXT");
   EXPECT_STREQ(s.p.pix_file.dir, "SUB");
-  s.key(kCtrlF3);
-  ASSERT_TRUE(s.in_editor());
-  s.type("Y");
-  s.ext(scan::kF4);
-  s.key(kEsc);
+  edit_and_save("Y");
   EXPECT_EQ(s.h.file("SUB/CAT.TXT"), "YIN SUB\r\n");
   EXPECT_EQ(s.h.file("SUB/CAT.BAK"), "IN SUB\r\n");
   EXPECT_EQ(s.h.file("CAT.TXT"), "XAT ROOT\r\n");
