@@ -72,9 +72,9 @@ int load_pix_file(Program& p) {
   if (!read) return load_failed(p);
   std::memset(x.load_name, 0, sizeof x.load_name);
   pix_loaded(p, found.short_name);
-  // Departure: the load also sets the pix path and directory, which the
-  // load menu alone sets otherwise: the editor would save this text to the
-  // path of the file loaded before it.
+  // Departure: the load also sets the pix path and directory (left to the
+  // load menu otherwise): the editor would save this text to the path of
+  // the file loaded before it.
   set_pix_file(p, path);
   return 0;
 }
