@@ -196,11 +196,12 @@ TEST(ModemReceive, AStopBitSentAsSpaceIsAFramingError) {
 TEST(ModemReceive, FindsASignalUpTo100HzOffTheSetTonesAndMeasuresIt) {
   std::vector<uint8_t> text;
   for (int i = 0; i < 5; ++i) text.insert(text.end(), kText.begin(), kText.end());
-  for (double offset : {-100.0, 100.0, 37.0}) {
+  for (double offset : {-100.0, 100.0, 37.0, 60.0}) {
     SCOPED_TRACE(offset);
     ModemSettings sent;
     sent.mark_hz += offset;
-    std::vector<float> audio = afsk(11025, text, sent);
+    const std::vector<float> clean = afsk(11025, text, sent);
+    std::vector<float> audio = clean;
     add_noise(audio, 11025, 10, 9);
     Demodulator demod(11025, {}, {});
     Got got = decode(demod, audio);
@@ -213,6 +214,22 @@ TEST(ModemReceive, FindsASignalUpTo100HzOffTheSetTonesAndMeasuresIt) {
     EXPECT_NEAR(t.mark_hz, 2125 + offset, 3);
     EXPECT_NEAR(t.space_hz, 2295 + offset, 3);
     EXPECT_NEAR(t.snr_db, 10, 3);
+    // Every report from the moment the signal is heard (each 10 ms, as a
+    // tuning display reads it) is near the tones, the first ones too:
+    // during the mark before the first character, a single tone, as well.
+    for (double snr : {10.0, 0.0}) {
+      std::vector<float> noisy = clean;
+      add_noise(noisy, 11025, snr, 10);
+      Demodulator tuning(11025, {}, {});
+      double worst = 0;
+      for (size_t at = 0; at < noisy.size(); at += 110) {
+        tuning.feed(noisy.data() + at, std::min<size_t>(110, noisy.size() - at), {});
+        TuneReport now = tuning.tune();
+        if (now.locked)
+          worst = std::max({worst, std::abs(now.mark_hz - 2125 - offset), std::abs(now.space_hz - 2295 - offset)});
+      }
+      EXPECT_LT(worst, 5) << snr << " dB";
+    }
   }
 }
 

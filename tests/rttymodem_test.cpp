@@ -1,5 +1,6 @@
 // The rttymodem tool: text to an AFSK WAV file and back, at every speed in
-// every code, and the transmitted file's tones, continuity and length.
+// every code, Baudot's shifts as received, and the transmitted file's
+// tones, continuity and length.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +10,9 @@
 #include <numbers>
 #include <string>
 
+#include "link/codes.h"
 #include "platform/linux/wav_file.h"
+#include "platform/modem/modulator.h"
 #include "tests/temp_dir.h"
 
 namespace zt {
@@ -66,6 +69,23 @@ TEST_F(RttymodemTest, EveryAsciiByteRoundTripsAtEverySpeed) {
 TEST_F(RttymodemTest, LowerCaseIsSentAsCapitalsAndCharactersWithoutACodeAreLeftOut) {
   ASSERT_TRUE(transmit("cq de k1abc {pse} k\n", ""));
   EXPECT_EQ(receive(""), "CQ DE K1ABC PSE K\n");
+}
+
+TEST_F(RttymodemTest, ASpaceReceivedInFiguresGoesBackToLetters) {
+  // FIGS 1 space A, with no LTRS after the space, and a lost LTRS: the
+  // space unshifts either way.
+  modem::Modulator mod(8000, {}, {});
+  mod.set_carrier(true);
+  std::vector<float> audio(4000);
+  mod.render(audio.data(), audio.size());
+  for (uint8_t c : {kBaudotFigs, uint8_t(0x17), kBaudotSpace, uint8_t(0x03), kBaudotFigs, kBaudotSpace, uint8_t(0x19)})
+    mod.send(c);
+  while (!mod.ready() || audio.size() % 4000) {
+    audio.resize(audio.size() + 1);
+    mod.render(&audio.back(), 1);
+  }
+  ASSERT_EQ(write_wav(dir.path + "/tx.wav", 8000, audio), "");
+  EXPECT_EQ(receive(""), "1 A B");
 }
 
 // Returns the frequency of a stretch of a tone from its zero crossings,

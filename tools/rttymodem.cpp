@@ -17,8 +17,10 @@
 // Text to Baudot: letters are folded to upper case, LTRS starts the
 // signal, shifts go out where needed and LTRS again after a space in
 // figures; a line end is CR LF; characters without a code are left out.
-// Baudot to text: the shift codes switch the table, CR LF is a line end
-// and a CR alone stays a CR. ASCII bytes go through as they are, with the
+// Baudot to text: the shift codes switch the table, a space goes back to
+// letters (as the program's receive does: a sender's LTRS after a space
+// in figures, or a FIGS lost in the noise, costs no more than a word), CR
+// LF is a line end and a CR alone stays a CR. ASCII bytes go through as they are, with the
 // eighth bit dropped in ascii7.
 //
 // With --tune the decoded text is not printed; instead, once a second of
@@ -132,7 +134,10 @@ class TextDecoder {
     }
     out.append(m_crs, '\r');
     m_crs = 0;
-    if (code == zt::kBaudotSpace) return out.push_back(' ');
+    if (code == zt::kBaudotSpace) {
+      m_figures = false;
+      return out.push_back(' ');
+    }
     for (int i = 0; i < 26; ++i)
       if (zt::kBaudotCodes[i] == code) return out.push_back(m_figures ? zt::kBaudotFigures[i] : zt::kBaudotLetters[i]);
   }
@@ -193,7 +198,9 @@ int receive(const Options& o) {
   demod.feed(tail.data(), tail.size(), sink);
   decoder.finish(text);
   flush_text();
-  if (in.truncated()) std::fprintf(stderr, "rttymodem: %s is cut short; decoded up to where it ends\n", o.in.c_str());
+  if (in.truncated())
+    std::fprintf(stderr, "rttymodem: %s is cut short; decoded up to where it ends\n",
+                 o.in == "-" ? "standard input" : o.in.c_str());
   return 0;
 }
 

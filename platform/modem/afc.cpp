@@ -15,6 +15,9 @@ constexpr double kUnlockContrast = 1.8;
 // Until the average spans its time constant it is little steadier than a
 // single block, which noise alone takes up to 3: it must stand higher.
 constexpr double kLockContrastEarly = 4.0;
+// The mark lobe's extra weight in finding the pair (one tone 10 dB below
+// the other is still found where it is).
+constexpr double kMarkPreference = 0.05;
 }  // namespace
 
 Afc::Afc(double rate, double mark_hz, double space_hz, double baud, double range_hz)
@@ -43,20 +46,26 @@ bool Afc::push(cfloat z) {
 
 double Afc::contrast_of(const std::vector<double>& spectrum, double* offset) const {
   // The offset of the pair with the most power, a bin at a time, then
-  // between bins.
+  // between bins. A signal idling on mark is a single tone, which the
+  // pair would explain as well with its space lobe on it: the mark lobe
+  // weighs a little more, so that the tone is taken for mark.
   const double step = m_rate / m_size;
   auto pair = [&](double off) { return lobe(spectrum, m_set_mark + off) + lobe(spectrum, m_set_space + off); };
-  double best = 0, best_power = -1;
+  auto score = [&](double off) {
+    return (1 + kMarkPreference) * lobe(spectrum, m_set_mark + off) + lobe(spectrum, m_set_space + off);
+  };
+  double best = 0, best_score = -1;
   for (double off = -m_range; off <= m_range; off += step) {
-    double p = pair(off);
-    if (p > best_power) {
-      best_power = p;
+    double p = score(off);
+    if (p > best_score) {
+      best_score = p;
       best = off;
     }
   }
+  const double best_power = pair(best);
   if (offset) {
-    double before = pair(best - step), after = pair(best + step);
-    double curve = before - 2 * best_power + after;
+    double before = score(best - step), after = score(best + step);
+    double curve = before - 2 * best_score + after;
     if (curve < 0) best += step * std::clamp(0.5 * (before - after) / curve, -0.5, 0.5);
     *offset = best;
   }

@@ -16,8 +16,11 @@ constexpr double kAfcJumpHz = 10;       // a change of tune taken at once
 constexpr double kAfcSmoothing = 0.3;   // the share of a smaller one taken
 // The weakest one tone is taken to be against the other (-13 dB).
 constexpr double kDeepestFade = 0.05;
-// The tune measurement's average over the bits of each tone.
+// The tune measurement's average over the bits of each tone; it is
+// reported once it spans that many bits (a few bits' turns in noise may
+// point anywhere).
 constexpr double kTurnAverage = 1.0 / 64;
+constexpr int kTurnSettledBits = 64;
 // The squelch, on the frequency control's contrast (noise alone: below 3
 // for a block, below 1.8 on average; a signal at -8 dB in 3 kHz: above 4.8
 // for a block).
@@ -103,6 +106,7 @@ void Receiver::follow_tones() {
   if (std::abs(step) > kAfcJumpHz) {
     m_tuned_offset = target;
     m_turn_mark = m_turn_space = cdouble{};  // measured against the old place
+    m_turn_bits_mark = m_turn_bits_space = 0;
   } else {
     m_tuned_offset += kAfcSmoothing * step;
   }
@@ -157,6 +161,7 @@ void Receiver::learn(double edge, const std::vector<bool>& bits) {
     }
     cdouble& avg = bits[i] ? m_turn_mark : m_turn_space;
     avg += kTurnAverage * (turn - avg);
+    ++(bits[i] ? m_turn_bits_mark : m_turn_bits_space);
     if (bits[i]) {
       m_level_mark += a * (e.mark - m_level_mark);
       m_noise_space += a * (e.space - m_noise_space);
@@ -236,8 +241,8 @@ TuneReport Receiver::tune() const {
   r.mark_hz = centre_hz(m_settings) + m_mark_offset_hz;
   r.space_hz = centre_hz(m_settings) + m_space_offset_hz;
   if (m_squelch_open && m_levels_known) {
-    r.mark_hz += std::arg(m_turn_mark) * hz_per_radian;
-    r.space_hz += std::arg(m_turn_space) * hz_per_radian;
+    if (m_turn_bits_mark >= kTurnSettledBits) r.mark_hz += std::arg(m_turn_mark) * hz_per_radian;
+    if (m_turn_bits_space >= kTurnSettledBits) r.space_hz += std::arg(m_turn_space) * hz_per_radian;
   }
   r.locked = m_squelch_open;
   if (m_ebn0 > 0) r.snr_db = 10 * std::log10(m_ebn0) - 10 * std::log10(3000 / m_format.baud);

@@ -101,8 +101,10 @@ class Receiver {
   std::array<Energies, kHistory> m_history{};
   std::array<std::array<cfloat, 2>, kHistory> m_step_sums{};  // mark, space
   // Each tone's turn a step against its filter's oscillator, averaged
-  // over the bits of that tone: the tone's frequency error.
+  // over the bits of that tone: the tone's frequency error; and the bits
+  // of each in the average since it was last cleared.
   cdouble m_turn_mark{}, m_turn_space{};
+  int m_turn_bits_mark = 0, m_turn_bits_space = 0;
 
   // Framer.
   double m_hunt_from = 0;      // earliest edge time a start may have
