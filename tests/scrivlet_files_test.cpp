@@ -450,6 +450,19 @@ TEST(EditorFiles, F4InBlockModeSavesTheMarkedBlock) {
   s.type("y");
   EXPECT_EQ(s.h.file("BLK.TXT"), "TWO");
   EXPECT_EQ(s.h.row(2).substr(0, 4), "ONE ");
+
+  // A create or a write that fails says so on row 6; the text stays whole.
+  for (DosCall call : {DosCall::kCreate, DosCall::kWrite}) {
+    s.ext(scan::kF4);
+    s.type("NEW.TXT");
+    s.h.dos().add_fault({.call = call, .err = ENOSPC});
+    s.key(kEnter);
+    EXPECT_EQ(s.h.row(6), "       ERROR ENCOUNTERED DURING DISK ACCESS --- PRESS ANY KEY TO CONTINUE       ");
+    s.type("X");
+    EXPECT_EQ(s.cells(2, 1, 15), "ONE \x10TWO\x11 THREE");
+    EXPECT_EQ(s.p.ed.text.size, 15);
+    s.h.dos().clear_faults();
+  }
 }
 
 TEST(EditorFiles, TextReceivedWhileEditingIsInTheReceiveBufferInOrderAfterwards) {
