@@ -188,7 +188,10 @@ void extended_key(Program& p, uint8_t code) {
       else refuse(p);
       return;
     case kShiftF1 + 7:                                         // Shift-F8: send the marked block
-      if (t.kbd_state == kKbdType && !sending_pix(p) && p.tx.block.buffer != 0 && p.buf.type.count == 0)
+      // Not while a port, the date and time or a block is going out (they
+      // run in transmit state 5): the block would go out in the middle.
+      if (t.kbd_state == kKbdType && (t.tx_state == kTxType || t.tx_state == kTxBreak) &&
+          p.tx.block.buffer != 0 && p.buf.type.count == 0)
         send_marked_block(p, p.tx.block.buffer);
       else
         refuse(p);

@@ -6,10 +6,11 @@
 // takes it from the front.
 //
 // What is shown depends on the keyboard state: outside a full-screen mode
-// everything; in the message-port editor everything but the marks 5, 6 and
-// 7, which the port drawing does not show either (they are stored, and the
-// column stays); in any other full-screen mode the keys are stored and
-// nothing is drawn.
+// (and in print mode, which keeps the type window in view) everything; in
+// the message-port editor everything but the marks 5, 6 and 7, which the
+// port drawing does not show either (they are stored, and the column
+// stays); in any other full-screen mode the keys are stored and nothing is
+// drawn.
 #include "frame/typing.h"
 
 #include <cstring>
@@ -40,7 +41,9 @@ bool editing_port(Program& p) {
 }
 
 Show show_policy(Program& p) {
-  if (p.term.kbd_state != kKbdFull) return Show::All;
+  // Print mode runs in keyboard state 4 but leaves the type window in
+  // view, and its passes between printed bytes take the typing keys.
+  if (p.term.kbd_state != kKbdFull || p.term.printing) return Show::All;
   return editing_port(p) ? Show::AllButSilentMarks : Show::Nothing;
 }
 

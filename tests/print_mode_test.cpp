@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -312,6 +313,23 @@ TEST(PrintMode, AStalledPrinterLeavesReceptionGoingAndEscAborts) {
 
 // A printer command that ends in the middle of a print (it takes ten
 // bytes of the 72,000 that 6,000 page skips make): printing stops, the
+// Keys typed while a print goes out are typed into the type buffer and
+// shown in the type window as ever (print mode keeps it in view).
+TEST(PrintMode, TypingWhilePrintingShowsInTheTypeWindow) {
+  Station h;
+  h.program().cfg.working.printer_port = 4;  // a serial printer on COM1: it prints on the virtual clock
+  set_pix(h, std::string(5000, 'P'));
+  print_whole(h, "T");
+  ASSERT_EQ(h.row(5), at(24, "*** PRINTING COMPLETE BUFFER ***"));
+  keys(h, "CQ");
+  EXPECT_EQ(h.row(24), padded("CQ"));
+  EXPECT_EQ(h.row(18), "╞╡ TYPE BUFF:      2 ╞════════════════════════════════════╡ ROW -  1 COL -  3 ╞╡");
+  h.run_seconds(10);  // the print's end
+  std::vector<uint8_t> printed = h.serial(1).sent_codes();
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), 'P'), 5000);
+  EXPECT_EQ(h.row(24), padded("CQ"));
+}
+
 // off-line notice and the reason, and the program goes on (no SIGPIPE).
 TEST(PrintMode, APrinterCommandThatDiesIsReportedNotReady) {
   Station h;

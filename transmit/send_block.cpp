@@ -63,6 +63,13 @@ void send_marked_block(Program& p, int which) {
   uint16_t last = which == 1 ? kXmitSentLast : kRecvLast;
   if (b.buffer == 0 || !data || b.start > last || b.end > last) return;
 
+  // Departure: the block goes out in the transmit state of a port sent
+  // from type or break mode, so that the passes between its characters
+  // refuse Shift-F3, Shift-F7 and Shift-F8 as they do during a port: in
+  // the state of type mode itself a second Shift-F8 sent the whole block
+  // again in the middle of the first, and Shift-F3 a pix.
+  int saved_tx = p.term.tx_state;
+  p.term.tx_state = kTxPort;
   uint16_t pos = b.start;
   for (;;) {
     send_block_char(p, baudot_case(p, data[pos] & 0x7F));
@@ -81,6 +88,7 @@ void send_marked_block(Program& p, int which) {
       break;
     }
   }
+  p.term.tx_state = saved_tx;
   p.buf.type.cursor_row = 24;
 }
 

@@ -24,7 +24,8 @@ void type_mode(Program& p);
 // p.tx.ended when the transmission is to end.
 void sending_step(Program& p);
 // Sends a marked block (Shift-F8): 1 the XMIT_SENT_PTR ring, else the
-// receive buffer, from the block's start to its end (both included).
+// receive buffer, from the block's start to its end (both included), in
+// transmit state 5 as a port is.
 void send_marked_block(Program& p, int which);
 // Sends the pix buffer whole (fill false) or as the chosen fill, stopping
 // at a Ctrl-Z, at the fill's end line or on a return-to-receive request.
