@@ -51,6 +51,10 @@ constexpr int kWordLimit = 9;
 // first "#" or "?", leading blanks skipped). Returns the file search
 // pattern in the pix folder: the text up to its first blank, then "*.*";
 // empty when the text would reach outside the folder.
+//
+// Departure: the caller's text is not put into the path as it came: one
+// that holds a path separator ("/" or "\"), a drive colon or ".." finds
+// nothing (the not-found reply), as does a pattern too long for the load.
 std::string request_pattern(Program& p) {
   ServerState& s = p.server;
   const char* mark = std::strpbrk(s.command, "#?");
@@ -120,6 +124,12 @@ void fill_words(const char* c, std::string (&words)[6]) {
 
 // Returns the line two of three words agree on (the last agreeing pair
 // winning), or -1 when none agree or the word is not a number.
+//
+// Departure: an empty word is no number. A word is only empty where the
+// text ends before it ("/", blanks and zeros before a word are skipped), so
+// the votes agree on empty words only when the command holds no line number
+// above 0 at all ("//FILL//", "//FILL//0 0 0//0 0 0"): taken as start and
+// end 0, that would send one character as "FILL LINES 1 THRU 0".
 long agreed_line(const std::string& a, const std::string& b, const std::string& c) {
   const std::string* chosen = nullptr;
   if (a == b) chosen = &a;

@@ -67,8 +67,12 @@ Take take_message(Program& p) {
 }
 
 // Writes the message to the first free file of the caller's; returns its
-// length, or 0 when none could be written. A write that comes up short (a
-// full disk) removes its file rather than keep part of the message.
+// length, or 0 when none could be written.
+//
+// Departure: a write that comes up short (a full disk) or meets a critical
+// error counts as not written, and its file is removed rather than keep
+// part of the message under a letter the next message then skips; the
+// caller is told it was not saved.
 int save_message(Program& p) {
   ServerState& s = p.server;
   Dos& dos = p.pf.dos;
@@ -94,6 +98,9 @@ int save_message(Program& p) {
 
 }  // namespace
 
+// Departure: the files are named after the call sign as a file name can
+// hold it, not as received: a call sign comes over the air, and "W1AW/P"
+// or "..\X1" must not name a folder. The log keeps the call as received.
 std::string message_file_stem(const char* call) {
   std::string stem;
   for (const char* c = call; *c; ++c) {

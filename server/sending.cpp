@@ -1,5 +1,6 @@
 #include "server/sending.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -121,8 +122,12 @@ void server_key_check(Program& p) {
   ServerState& s = p.server;
   TermState& t = p.term;
   if (k.is_ext(scan::kAltC)) {
+    // Departure: a count of five digits or more (10,000 callers and up)
+    // is blanked whole, not only the first 14 cells.
+    char count[16];
+    int digits = std::snprintf(count, sizeof count, "%2d", s.users);
     s.users = 0;
-    server_blank(p, 24, 1, 14);
+    server_blank(p, 24, 1, std::max(14, 10 + digits));
   }
   if (k.is_ext(scan::kF10)) {
     if (s.exit) {

@@ -37,10 +37,12 @@ std::string log_group(const ServerState& s) {
   return out;
 }
 
-// Appends the group to a day file, creating it when it is missing. A
-// write that comes up short (a full disk) or meets a critical error counts
-// as a failure, and what it wrote is taken back: the file keeps only whole
-// groups, which the log printer reads by their fixed widths.
+// Appends the group to a day file, creating it when it is missing.
+//
+// Departure: a write that comes up short (a full disk) or meets a critical
+// error counts as a failed append (the error folder is tried next), and
+// what it wrote is taken back: the file keeps only whole groups, which the
+// log printer reads by their fixed widths.
 bool append_group(Program& p, const std::string& path, const std::string& group) {
   Dos& dos = p.pf.dos;
   p.link.critical_error = 0;

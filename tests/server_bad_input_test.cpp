@@ -114,6 +114,30 @@ TEST(ServerBadInput, LineNoiseAndEndlessLinesEndAsTheRulesSay) {
   EXPECT_EQ(r.unkeyed_codes, 0);
 }
 
+// Line noise (control characters included) in each phase of the log-on:
+// after the welcome, after the line ends, in the call line. Each ends with
+// the invalid-call text, the transmitter unkeyed, and the server searching.
+TEST(ServerBadInput, NoiseInEachLogOnPhaseIsRefused) {
+  std::mt19937 rng(9);
+  for (const char* before : {"", "\r\n\r\n\r\n\r\n", "\r\n\r\n\r\n\r\nAB1CD "}) {
+    ServerRig r;
+    r.enter();
+    r.send("MOXABC");
+    r.drain();
+    r.heard();
+    std::string noise(400, '\0');
+    for (char& c : noise) c = static_cast<char>(1 + rng() % 127);
+    r.send(before + noise);
+    r.drain();
+    std::string reply = r.heard();
+    EXPECT_NE(reply.find("UNABLE TO VERIFY YOUR CALL"), std::string::npos) << reply;
+    EXPECT_EQ(reply.find("LOGGED ON"), std::string::npos);
+    EXPECT_EQ(r.p.server.state, kServerSearching);
+    EXPECT_FALSE(r.keyed());
+    EXPECT_EQ(r.unkeyed_codes, 0);
+  }
+}
+
 TEST(ServerBadInput, FiguresWhereLettersBelongAreNoCallUp) {
   ServerSetup s;
   s.baudot = true;

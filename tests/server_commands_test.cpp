@@ -176,5 +176,64 @@ TEST(ServerCommandsBaudot, ACommandInFiguresIsReadAndAnsweredInBaudot) {
   EXPECT_EQ(r.command("//SIZE?12"), kHead + "\nRECEIVED '\a//SIZE?12'\a\r\nINVALID COMMAND - TRY AGAIN" + kNext);
 }
 
+// A whole session at 45 baud, the real speed of a Baudot station: a
+// picture that takes longer than nine minutes gets the Morse
+// identification between two of its lines (the transmitter kept keyed),
+// and arrives whole; a fill, a message and the log-off follow, and the
+// log holds the session.
+TEST(ServerCommandsBaudot, AWholeSessionAt45BaudWithTheIdentificationInAPicture) {
+  ServerSetup s;
+  s.baudot = true;
+  s.speed = 45;
+  std::string pix;
+  for (int i = 10; i < 80; ++i) pix += "LINE " + std::to_string(i) + " OF A PICTURE THAT TAKES MORE THAN NINE MINUTES\r\n";
+  s.files["PIX/12.PIX"] = pix;
+  ServerRig r(s);
+  r.enter();
+  EXPECT_NE(r.log_on("AB1CD").find("LOGGED ON "), std::string::npos);
+
+  int64_t asked = r.h.now();
+  r.send("\r\n//READ#12\r\n");
+  // Until the line has been quiet for longer than the identification's
+  // own silence (two five-second waits around the Morse).
+  bool banner = false;
+  for (int i = 0; i < 20 * 60 && (i < 60 || r.h.now() - r.h.serial().sent().back().at_us < 30000000); ++i) {
+    r.h.run_seconds(1);
+    banner = banner || r.h.row(25).find("SENDING  CW ID") != std::string::npos;
+  }
+  std::string reply = r.heard();
+  EXPECT_NE(reply.find(kHead + kNl + kNl + pix + kNl + kNl + "\r\nNNNN\r\n-VANT PIX MODE-"), std::string::npos);
+  EXPECT_TRUE(banner);
+  EXPECT_EQ(r.h.row(25), std::string(80, ' '));
+  // The identification: DTR keyed in Morse nine minutes after the reply
+  // keyed the transmitter, at the end of the line then sent, while RTS
+  // stays up.
+  int64_t keyed_at = 0, first_dtr = 0;
+  int dtr_changes = 0;
+  for (const auto& m : r.h.serial().modem_changes()) {
+    if (m.at_us < asked) continue;
+    if (!keyed_at && (m.mcr & kMcrRts)) keyed_at = m.at_us;
+    if (keyed_at && (m.mcr & kMcrDtr)) {
+      if (!first_dtr) first_dtr = m.at_us;
+      ++dtr_changes;
+      EXPECT_TRUE(m.mcr & kMcrRts);
+    }
+  }
+  EXPECT_GT(dtr_changes, 0);
+  EXPECT_NEAR((first_dtr - keyed_at) / 60e6, 9.1, 0.15);
+
+  std::string fill = r.command("//FILL//1 1 1//2 2 2");
+  EXPECT_NE(fill.find("FILL LINES 1 THRU 2\r\n\n" + kNl + kNl + "\r\n\n\n\n\n" + pix.substr(0, pix.find("LINE 12")) +
+                      "\r\n\n\n\n\n" + kNl),
+            std::string::npos)
+      << fill;
+  EXPECT_NE(r.command("//WRITE\r\nHELLO AT 45 BAUD//END").find("THE MESSAGE WAS SAVED"), std::string::npos);
+  EXPECT_EQ(r.file("MSG/AB1CD.A").substr(30), "HELLO AT 45 BAUD//END\r\n");
+  EXPECT_NE(r.command("//EXIT").find("LOGGED OFF "), std::string::npos);
+  EXPECT_EQ(r.file("LOG/05-14-26").size(), 99u);
+  EXPECT_FALSE(r.keyed());
+  EXPECT_EQ(r.unkeyed_codes, 0);
+}
+
 }  // namespace
 }  // namespace zt

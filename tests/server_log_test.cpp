@@ -47,11 +47,14 @@ std::string record(const std::string& text, size_t width) {
   return out;
 }
 
-// One caller's session: the log group it should leave.
-std::string session(ServerRig& r, const std::string& call, int minutes_on = 0) {
+// One caller's session: the log group it should leave; the three lines
+// the log printer makes of it are added to *printed.
+std::string session(ServerRig& r, const std::string& call, int minutes_on = 0, std::string* printed = nullptr) {
   std::string on = stamp_after(r.log_on(call), "LOGGED ON");
   r.h.run_seconds(60.0 * minutes_on);
   std::string off = stamp_after(r.command("//EXIT"), "LOGGED OFF");
+  const std::string indent(12, ' ');
+  if (printed) *printed += indent + call + "\r\n" + indent + on + "LOG ON\r\n" + indent + off + "LOG OFF\r\n";
   return record(call + "\n", 15) + record(on + "LOG ON\n", 40) + record(off + "LOG OFF\n\n", 40);
 }
 
@@ -90,6 +93,30 @@ TEST(ServerLog, AnUnusableLogFolderFallsBackToTheErrorFolderThenToANotice) {
   EXPECT_EQ(r.h.row(25), "              DISK WRITE ERROR DURING LOGFILE WRITE - NO FILE MADE              ");
   // The server goes on.
   EXPECT_NE(r.log_on("W1AW").find("LOGGED ON"), std::string::npos);
+}
+
+// The log printer (Shift-F10) reads the day files the server writes: after
+// two sessions and leaving the mode, the month prints both callers.
+TEST(ServerLog, TheLogPrinterPrintsTheServersOwnDayFile) {
+  ServerRig r;
+  r.enter();
+  std::string printed;
+  session(r, "AB1CD", 0, &printed);
+  session(r, "W1AW/P", 0, &printed);
+  for (int i = 0; i < 3; ++i) {
+    r.h.ext(scan::kF10);
+    r.h.run_ticks(4);
+  }
+  r.h.run_seconds(1);
+  ASSERT_FALSE(r.p.term.server_on);
+  r.h.ext(scan::kShiftF1 + 9);
+  r.h.run_ticks(8);
+  for (char c : std::string("05-26\rY")) {
+    r.h.type(std::string(1, c));
+    r.h.run_ticks(8);
+  }
+  r.h.run_seconds(60);
+  EXPECT_EQ(r.file("lpt1.out"), std::string(71, ' ') + "05-26\r\n" + printed + "\r\n\f");
 }
 
 }  // namespace

@@ -27,6 +27,100 @@ const std::string kWelcome =
 bool logged_on(const std::string& reply) { return reply.find("\r\nLOGGED ON ") != std::string::npos; }
 bool refused(const std::string& reply) { return reply.find("UNABLE TO VERIFY YOUR CALL") != std::string::npos; }
 
+// A reply with its date-time stamps replaced by "<STAMP>".
+std::string unstamped(const std::string& reply) {
+  return std::regex_replace(reply, std::regex(" \\d\\d/\\d\\d/\\d\\d  \\d\\d:\\d\\d:\\d\\d E[SD]T - "), "<STAMP>");
+}
+
+// A row's attribute runs: the first column of each run and its attribute.
+std::string attribute_runs(Harness& h, int row) {
+  std::string runs;
+  for (int c = 1; c <= 80; ++c) {
+    if (c > 1 && h.attr(row, c) == h.attr(row, c - 1)) continue;
+    char run[16];
+    std::snprintf(run, sizeof run, "%s%d:%02X", runs.empty() ? "" : " ", c, h.attr(row, c));
+    runs += run;
+  }
+  return runs;
+}
+
+TEST(ServerLogOn, TheServerScreenRows17To25) {
+  ServerRig r;
+  r.enter();
+  const std::string blank(80, ' ');
+  const std::string mode_line = std::string(6, ' ') +
+                                " **** IN VANT_PIX MODE --- PRESS F10 --- THREE TIMES TO EXIT **** " +
+                                std::string(8, ' ');
+  auto expect_rows = [&](const std::map<int, std::pair<std::string, std::string>>& rows, const char* when) {
+    for (const auto& [row, want] : rows) {
+      EXPECT_EQ(r.h.row(row), want.first) << when << " row " << row;
+      EXPECT_EQ(attribute_runs(r.h, row), want.second) << when << " row " << row;
+    }
+  };
+  // Rows 19 to 25 in the server set (black on green), its texts black on
+  // light grey; row 17 as the terminal leaves it.
+  expect_rows({{17, {blank, "1:07"}}, {19, {blank, "1:20"}}, {20, {blank, "1:20"}}, {21, {mode_line, "1:20 7:70 73:20"}},
+               {22, {blank, "1:20"}}, {23, {blank, "1:20"}}, {24, {blank, "1:20"}}, {25, {blank, "1:20"}}},
+              "entered");
+  // While a 27-character status is sent: at column 26; row 17 in the
+  // server set while keyed.
+  r.send("MOXABC");
+  r.h.run_seconds(3);
+  expect_rows({{17, {blank, "1:20"}},
+               {23, {std::string(25, ' ') + "  SENDING WELCOME MESSAGE  " + std::string(28, ' '), "1:20 26:70 53:20"}}},
+              "welcome");
+  r.drain();
+  r.heard();
+  r.send("\r\n\r\n\r\n\r\nAB1CD AB1CD AB1CD\r\n");
+  r.drain();
+  std::string users = "NR USERS:  1" + std::string(12, ' ') + " CURRENT SYSTEM USER:  AB1CD" + std::string(28, ' ');
+  expect_rows({{17, {blank, "1:07"}}, {23, {blank, "1:20"}}, {24, {users, "1:70 13:20 25:70 55:20"}}}, "logged on");
+  // A 30-character status stands at column 25.
+  r.send("\r\n//DISK\r\n");
+  r.h.run_seconds(3);
+  expect_rows({{23, {std::string(24, ' ') + " SENDING:  DISK IN DRIVE INFO " + std::string(26, ' '), "1:20 25:70 55:20"}}},
+              "//DISK");
+  r.drain();
+  r.command("//EXIT");
+  expect_rows({{23, {blank, "1:20"}}, {24, {"NR USERS:  1" + std::string(68, ' '), "1:70 13:20"}}}, "logged off");
+}
+
+// The welcome and log-off settings in their texts, a setting that starts
+// with a blank left out; the invalid-call text for a refused caller.
+TEST(ServerLogOn, TheSettingsFillTheWelcomeAndTheLoggedOffTextExactly) {
+  struct Case {
+    const char* welcome;
+    const char* logoff;
+    const char* welcome_line;  // as sent
+    const char* logoff_line;
+  };
+  for (const Case& c : {Case{"QSL VIA BURO", "73 ES GUD DX", "QSL VIA BURO\r\n", "73 ES GUD DX\r\n"},
+                        Case{" NOT SENT", " NOT SENT", "", ""}}) {
+    ServerSetup s;
+    s.welcome = c.welcome;
+    s.logoff = c.logoff;
+    ServerRig r(s);
+    r.enter();
+    r.send("MOXABC");
+    r.drain();
+    std::string welcome = kWelcome;
+    welcome.insert(welcome.find("TO LOG ON"), c.welcome_line);
+    EXPECT_EQ(r.heard(), welcome) << c.welcome;
+    r.send("\r\n\r\n\r\n\r\nABC ABC ABC\r\n");
+    r.drain();
+    EXPECT_EQ(r.heard(), kNewline +
+                             "\r\nUNABLE TO VERIFY YOUR CALL\r\n\nSEND CALL-UP CODE AGAIN\r\n\nDE N0ZEP\r\n" +
+                             kNewline);
+    r.log_on();
+    EXPECT_EQ(unstamped(r.command("//EXIT")), kNewline + "\r\nLOGGED OFF <STAMP>AB1CD DE N0ZEP\r\n\n" +
+                                                 c.logoff_line +
+                                                 "BYE BYE\r\n\nRETURNING TO SEARCH (CALL-UP) MODE.\r\n\n"
+                                                 "SYSTEM CALL-UP:  MOXABC\r\n\nDE N0ZEP\r\n" +
+                                                 kNewline)
+        << c.logoff;
+  }
+}
+
 TEST(ServerLogOn, TheCallUpInsideOtherTextStartsTheWelcomeButNotSplitByALineEnd) {
   ServerRig r;
   r.enter();
@@ -175,6 +269,13 @@ TEST(ServerLogOn, TheLoggedOnReplyStampsTheLogOnAndRow24CountsUsers) {
   r.command("//EXIT");
   r.log_on("K1ABC");
   EXPECT_EQ(r.h.row(24).substr(0, 56), "NR USERS:  1             CURRENT SYSTEM USER:  K1ABC    ");
+  // A count of five digits is blanked whole.
+  r.p.server.users = 12344;
+  r.command("//EXIT");
+  r.log_on("K2ABC");
+  EXPECT_EQ(r.h.row(24).substr(0, 24), "NR USERS: 12345" + std::string(9, ' '));
+  r.h.ext(scan::kAltC);
+  EXPECT_EQ(r.h.row(24).substr(0, 24), std::string(24, ' '));
 }
 
 TEST(ServerLogOn, F10ThreeTimesInARowLeavesAndTheNextRunGoesOnLoggedOn) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "server/messages.h"
@@ -100,6 +101,69 @@ TEST_F(ServerMessages, ACallerSilentAfterWriteIsLoggedOffAfterFourMinutes) {
   EXPECT_EQ(r.p.server.state, kServerSearching);
   EXPECT_FALSE(r.h.file_exists("MSG/AB1CD.A"));
   EXPECT_FALSE(r.keyed());
+}
+
+TEST_F(ServerMessages, FilesAndLinksUnderTheCallsNamesAreLeftAsTheyAre) {
+  // An older file, a link to a file outside the folder, a link to nothing
+  // (a file it names would be made outside) and a folder, under the
+  // caller's first four letters.
+  std::ofstream(r.h.dir() + "/MSG/AB1CD.A") << "OLD";
+  std::ofstream(r.h.dir() + "/OUTSIDE.TXT") << "OUTSIDE";
+  fs::create_symlink(r.h.dir() + "/OUTSIDE.TXT", r.h.dir() + "/MSG/AB1CD.B");
+  fs::create_symlink(r.h.dir() + "/NOWHERE", r.h.dir() + "/MSG/ab1cd.c");
+  fs::create_directory(r.h.dir() + "/MSG/AB1CD.D");
+  r.command("//WRITE AFTER FOUR //END");
+  expect_message(r.file("MSG/AB1CD.E"), " AFTER FOUR //END");
+  EXPECT_EQ(r.file("MSG/AB1CD.A"), "OLD");
+  EXPECT_EQ(r.file("OUTSIDE.TXT"), "OUTSIDE");
+  EXPECT_FALSE(fs::exists(r.h.dir() + "/NOWHERE"));
+  EXPECT_TRUE(fs::is_empty(r.h.dir() + "/MSG/AB1CD.D"));
+}
+
+// Returns every path below a folder.
+std::set<std::string> tree(const std::string& dir) {
+  std::set<std::string> paths;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) paths.insert(fs::relative(e.path(), dir).string());
+  return paths;
+}
+
+TEST(ServerMessageFiles, OddCallSignsEachGiveOneFileInTheMessageFolder) {
+  struct Case {
+    const char* call;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"W1AW/P", "W1AW_P.A"}, {"..\\X1", "___X1.A"},      {"../1", "___1.A"},    {"A1:B", "A1_B.A"},
+      {"*1?", "_1_.A"},       {"1.", "1_.A"},             {"1\x7F", "1_.A"},     {"COM1", "COM1.A"},
+      {"LPT1", "LPT1.A"},     {"k1abc-7", "K1ABC-7.A"},   {"AB1CDEFGH", "AB1CDEFGH.A"},
+  };
+  for (const Case& c : cases) {
+    ServerRig r;
+    r.enter();
+    ASSERT_NE(r.log_on(c.call).find("LOGGED ON"), std::string::npos) << c.call;
+    std::set<std::string> before = tree(r.h.dir());
+    r.command("//WRITE ODD CALL //END");
+    std::set<std::string> after = tree(r.h.dir());
+    std::set<std::string> made;
+    for (const std::string& path : after)
+      if (!before.count(path)) made.insert(path);
+    EXPECT_EQ(made, std::set<std::string>{std::string("MSG/") + c.file}) << c.call;
+    expect_message(r.file(std::string("MSG/") + c.file), " ODD CALL //END");
+    EXPECT_EQ(r.file("lpt1.out"), "") << c.call;
+    r.command("//EXIT");
+    EXPECT_EQ(r.file("LOG/05-14-26").substr(0, std::strlen(c.call) + 2), std::string(c.call) + "\r\n") << c.call;
+  }
+}
+
+TEST(ServerMessageFiles, AMessageFolderThatIsALinkIsFollowed) {
+  ServerRig r;
+  fs::remove_all(r.h.dir() + "/MSG");
+  fs::create_directory(r.h.dir() + "/ELSEWHERE");
+  fs::create_directory_symlink(r.h.dir() + "/ELSEWHERE", r.h.dir() + "/MSG");
+  r.enter();
+  r.log_on();
+  r.command("//WRITE THROUGH THE LINK //END");
+  expect_message(r.file("ELSEWHERE/AB1CD.A"), " THROUGH THE LINK //END");
 }
 
 TEST(ServerMessageFiles, ACallSignIsOneFileNameInTheMessageFolder) {

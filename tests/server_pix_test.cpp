@@ -3,6 +3,7 @@
 // disabling itself without DIR.PIX, the operator's abort, and requests
 // that try to reach outside the pix folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -75,6 +76,9 @@ TEST_F(ServerPix, LoadKeepsTheFileForFillsWhichSendExactlyTheLinesAgreedOn) {
   EXPECT_NE(r.command("//FILL//12 12 12//9 9 9").find("UNABLE TO VERIFY"), std::string::npos);     // end first
   EXPECT_NE(r.command("//FILL//90 90 90//95 95 95").find("UNABLE TO VERIFY"), std::string::npos);  // past the end
   EXPECT_NE(r.command("//FILL//1 1 X//2 2 2").find("FILL LINES 1 THRU 2"), std::string::npos);
+  // No line numbers, or zeros alone (skipped like leading zeros): no fill.
+  for (const char* none : {"//FILL//", "//FILL//0 0 0//0 0 0", "//FILL//0 0 0//3 3 3"})
+    EXPECT_NE(r.command(none).find("UNABLE TO VERIFY FILL LINE NUMBERS"), std::string::npos) << none;
 
   // //SIZE empties the pix buffer's name: the file is no longer offered.
   r.command("//SIZE#12");
@@ -129,20 +133,56 @@ TEST_F(ServerPix, F2ThreeTimesStopsTheSendingAndTheCloseStillGoesOut) {
   EXPECT_NE(r.command("//DISK").find("DISK NR 7"), std::string::npos);
 }
 
+// Requests that try to reach outside the pix folder, or a device: each
+// finds nothing.
+const char* const kOutsideRequests[] = {
+    "//READ#../SECRET", "//READ#..\\SECRET", "//LOAD#C:\\SECRET", "//READ#C:SECRET", "//SIZE#/etc/passwd",
+    "//READ#SUB/7",     "//LOAD#SUB\\7",     "//READ#..",          "//READ#SUB",      "//READ#CON",
+    "//READ#NUL",       "//LOAD#AUX",        "//READ#PRN",         "//SIZE#COM1",     "//READ#LPT1",
+    "//READ#/dev/zero", "//READ#66",         "//SIZE#67"};
+
+// The pix folder holds a named pipe and a link to a device, which a load
+// must not open (the pipe would never answer).
+void lay_devices(ServerRig& r) {
+  ASSERT_EQ(mkfifo((r.h.dir() + "/PIX/66.PIX").c_str(), 0666), 0);
+  fs::create_symlink("/dev/zero", r.h.dir() + "/PIX/67.PIX");
+}
+
+void expect_nothing_reached(ServerRig& r, const std::string& request) {
+  std::string reply = r.command(request);
+  EXPECT_NE(reply.find("FILE NOT FOUND - TRY COMMAND AGAIN"), std::string::npos) << request;
+  EXPECT_EQ(reply.find("NOT IN THE PIX FOLDER"), std::string::npos) << request;
+  EXPECT_EQ(reply.find("IN A FOLDER BELOW"), std::string::npos) << request;
+  EXPECT_EQ(r.p.pix.name[0], 0) << request;
+  EXPECT_FALSE(r.keyed());
+}
+
 TEST_F(ServerPix, RequestsNameFilesOfThePixFolderOnly) {
-  for (const char* request : {"//READ#../SECRET", "//READ#..\\SECRET", "//LOAD#C:\\SECRET", "//READ#C:SECRET",
-                              "//SIZE#/etc/passwd", "//READ#SUB/7", "//LOAD#SUB\\7", "//READ#..", "//READ#SUB"}) {
-    std::string reply = r.command(request);
-    EXPECT_TRUE(not_found(reply)) << request;
-    EXPECT_EQ(reply.find("NOT IN THE PIX FOLDER"), std::string::npos);
-    EXPECT_EQ(r.p.pix.name[0], 0) << request;
-  }
+  lay_devices(r);
+  for (const char* request : kOutsideRequests) expect_nothing_reached(r, request);
+  EXPECT_EQ(r.file("lpt1.out"), "");  // nothing went to the printer
   // Wild cards match inside the folder: the first file of the pattern.
   EXPECT_NE(r.command("//READ#*").find("LEADING ZERO"), std::string::npos);  // 0012.PIX comes first
   EXPECT_NE(r.command("//READ#1?").find("L40"), std::string::npos);
   // A link the operator placed in the folder is the operator's choice.
   fs::create_symlink(r.h.dir() + "/SECRET.TXT", r.h.dir() + "/PIX/55.PIX");
   EXPECT_NE(r.command("//READ#55").find("NOT IN THE PIX FOLDER"), std::string::npos);
+}
+
+// In Baudot "/", ":" and "." are figures: the same requests (in capitals)
+// find nothing either.
+TEST(ServerPixBaudot, RequestsInFiguresNameFilesOfThePixFolderOnly) {
+  ServerSetup s = pix_folder();
+  s.baudot = true;
+  s.speed = 45;
+  ServerRig r(s);
+  r.enter();
+  r.log_on();
+  lay_devices(r);
+  for (const char* request : {"//READ#../SECRET", "//LOAD#C:SECRET", "//READ#SUB/7", "//SIZE#/ETC/PASSWD",
+                              "//READ#..", "//READ#66", "//READ#PRN"})
+    expect_nothing_reached(r, request);
+  EXPECT_NE(r.command("//SIZE#12").find("SIZE:      200 BYTE"), std::string::npos);
 }
 
 }  // namespace
