@@ -129,14 +129,20 @@ TEST_F(AlsaFilePlugin, TheLineReceivesAndSendsThroughAlsa) {
   uart.out(kUartRbr, 0x1F);
   ASSERT_TRUE(machine.wait_for([&] { return (uart.line_status() & kLsrTxEmpty) != 0; }));
   uart.out(kUartMcr, kMcrOut2);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // played out
+  // What the file holds once the playback thread has written it out (with
+  // a little silence after it, for the decoder to finish the character).
+  auto heard = [&] {
+    std::vector<float> sent = read_out();
+    sent.resize(sent.size() + 4800, 0.0f);
+    modem::Demodulator demod(48000, {}, {});
+    std::vector<uint8_t> codes;
+    demod.feed(sent.data(), sent.size(), [&](uint8_t c, bool) { codes.push_back(c); });
+    return codes;
+  };
+  for (int i = 0; i < 250 && heard().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   uart.attach(nullptr);
   line.reset();
-  std::vector<float> sent = read_out();
-  modem::Demodulator demod(48000, {}, {});
-  std::vector<uint8_t> heard;
-  demod.feed(sent.data(), sent.size(), [&](uint8_t c, bool) { heard.push_back(c); });
-  EXPECT_EQ(heard, std::vector<uint8_t>{0x1F});
+  EXPECT_EQ(heard(), std::vector<uint8_t>{0x1F});
 }
 
 // A sound device as a script: a signal to deliver, and faults to play.
