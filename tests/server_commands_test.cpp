@@ -7,6 +7,7 @@
 #include <string>
 
 #include "server/replies.h"
+#include "tests/screen_rows.h"
 #include "tests/server_rig.h"
 
 namespace zt {
@@ -33,6 +34,7 @@ ServerSetup with_pix() {
   s.files["PIX/12.PIX"] = std::string(5500, 'X');
   s.files["PIX/0012.PIX"] = std::string(999, 'Y');
   s.files["RTYCONFG.BAK"] = "NOT FOR CALLERS";
+  s.files["PIX/DIR.PIX"] = "12 0012\r\n";
   return s;
 }
 
@@ -73,6 +75,73 @@ TEST_F(ServerCommands, RepliesWithTheirPlaceholdersFilled) {
     EXPECT_FALSE(r.keyed());
   }
   EXPECT_EQ(r.unkeyed_codes, 0);
+}
+
+// A line holding two keywords is the command matched first in the order
+// //END, //HELP//, //HELP, //DIR, //EXIT, //FILL//, //LIST, //READ, //LOAD,
+// //SIZE#, //FILE, //DISK, //SYSTEM.
+TEST_F(ServerCommands, TheFirstKeywordInTheMatchOrderWins) {
+  struct Case {
+    const char* command;
+    const char* reply_holds;
+  };
+  const Case cases[] = {
+      {"//END//HELP", "THE //WRITE COMMAND WAS -NOT- DETECTED"},
+      {"//HELP//EXIT", "//EXIT - LOGS YOU OFF SYSTEM"},  // help, not a log-off
+      {"//DISK //HELP", "//HELP - SENDS INFO FOR //HELP//COMMAND"},
+      {"//SYSTEM//DIR", "12 0012\r\n"},
+      {"//LOAD#12 //LIST", "'S VANT-PIX COMMAND LIST"},
+      {"//SYSTEM //SIZE#12 //DISK", "SIZE:     5500 BYTE"},
+      {"//SYSTEM //FILE", "XMIT BUFFER IS EMPTY"},
+      {"//SIZE?12 //DISK", "DISK NR/S IN PIX XMIT DRIVE: DISK NR 7"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(r.command(c.command).find(c.reply_holds), std::string::npos) << c.command;
+    EXPECT_EQ(r.p.server.state, kServerLoggedOn) << c.command;
+  }
+}
+
+// Row 23 shows each reply's status text while it is sent.
+TEST_F(ServerCommands, EachReplyShowsItsStatusOnRow23) {
+  struct Case {
+    const char* sent;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"\r\n//END\r\n", "SENDING: //END - ERROR MESSAGE"},
+      {"\r\n//QRM\r\n", " SENDING INVALID CMD  MESSAGE "},
+      {"\r\n//FILE\r\n", "  SENDING:   XMIT BUFF EMPTY  "},
+      {"\r\n//FILL//1 1 1//2 2 2\r\n", "  SENDING FILL ERROR MESSAGE  "},
+      {"\r\n//LOAD#99\r\n", " SENDING ERROR - READ MESSAGE "},
+      {"\r\n//LOAD#12\r\n", "SENDING: DISKFILE LOAD MESSAGE"},
+      {"\r\n//FILE\r\n", " SENDING:  XMIT BUFF FILENAME "},
+      {"\r\n//FILL//9 9 9//1 1 1\r\n", " SENDING: FILL LINE ERROR MSG "},
+      {"\r\n//FILL//1 1 1//1 1 1\r\n", " SENDING BUFFER FILL  MESSAGE "},
+      {"\r\n//READ#0012\r\n", "SENDING: DISKFILE READ MESSAGE"},
+      {"\r\n//SIZE#12\r\n", "SENDING: DISKFILE SIZE MESSAGE"},
+      {"\r\n//DIR\r\n", "SENDING DIRECTORY LIST MESSAGE"},
+      {"\r\n//DISK\r\n", " SENDING:  DISK IN DRIVE INFO "},
+      {"\r\n//LIST\r\n", " SENDING COMMAND LIST MESSAGE "},
+      {"\r\n//HELP//READ\r\n", " SENDING: HELP -WITH- MESSAGE "},
+      {"\r\n//HELP\r\n", "SENDING HELP -WITHOUT- MESSAGE"},
+      {"\r\n//SYSTEM\r\n", "  SENDING SYSTEM INFORMATION  "},
+      {"\r\n//WRITE", " PROGRAM IN WRITE BUFFER LOOP "},
+      {"HELLO//END", " SENDING: WRITE MSG WAS SAVED "},
+      {"\r\n//EXIT\r\n", " SENDING EXIT VANTPIX MESSAGE "},
+  };
+  for (const Case& c : cases) {
+    r.send(c.sent);
+    r.h.run_ticks(9);  // within the reply's first wait
+    EXPECT_EQ(r.h.row(23), at(25, c.status)) << c.sent;
+    if (std::string(c.sent) != "\r\n//WRITE") r.drain();
+  }
+  EXPECT_EQ(r.h.row(23), std::string(80, ' '));
+  // A message that cannot be saved.
+  r.log_on();
+  for (char c = 'A'; c <= 'Z'; ++c) std::ofstream(r.h.dir() + "/MSG/AB1CD." + c) << c;
+  r.send("\r\n//WRITE NO ROOM//END");
+  r.h.run_ticks(9);
+  EXPECT_EQ(r.h.row(23), at(25, " SENDING: WRITE ERROR MESSAGE "));
 }
 
 TEST(ServerSizeEstimate, TwoMinutesAThousandBytesAndTheRestRounded) {
@@ -206,8 +275,8 @@ TEST(ServerCommandsBaudot, AWholeSessionAt45BaudWithTheIdentificationInAPicture)
   EXPECT_TRUE(banner);
   EXPECT_EQ(r.h.row(25), std::string(80, ' '));
   // The identification: DTR keyed in Morse nine minutes after the reply
-  // keyed the transmitter, at the end of the line then sent, while RTS
-  // stays up.
+  // keyed the transmitter, at the end of the line then sent and five
+  // seconds' wait, while RTS stays up.
   int64_t keyed_at = 0, first_dtr = 0;
   int dtr_changes = 0;
   for (const auto& m : r.h.serial().modem_changes()) {
@@ -220,7 +289,9 @@ TEST(ServerCommandsBaudot, AWholeSessionAt45BaudWithTheIdentificationInAPicture)
     }
   }
   EXPECT_GT(dtr_changes, 0);
-  EXPECT_NEAR((first_dtr - keyed_at) / 60e6, 9.1, 0.15);
+  double minutes = (first_dtr - keyed_at) / 60e6;
+  EXPECT_GE(minutes, 9.0);
+  EXPECT_LE(minutes, 9.0 + (10 + 5 + 1) / 60.0);  // a line (10 s), the wait and a second
 
   std::string fill = r.command("//FILL//1 1 1//2 2 2");
   EXPECT_NE(fill.find("FILL LINES 1 THRU 2\r\n\n" + kNl + kNl + "\r\n\n\n\n\n" + pix.substr(0, pix.find("LINE 12")) +
