@@ -1,7 +1,8 @@
 // Push-to-talk of the sound-card terminal unit: a rig keyed through Hamlib
 // (its rig daemon on this machine, with Hamlib's dummy rig behind it),
-// unkeyed at start, at the end and by a terminating signal; the serial
-// line and the rig say what is wrong in one line.
+// unkeyed at start, at the end and by a terminating signal, and keyed
+// again through a daemon started again; the serial line and the rig say
+// what is wrong in one line.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -38,20 +39,13 @@ int free_port() {
 // PTT state as a rig would.
 class RigDaemon {
  public:
-  RigDaemon() : m_port(free_port()) {
-    m_pid = fork();
-    if (m_pid == 0) {
-      std::string port = std::to_string(m_port);
-      execlp("rigctld", "rigctld", "-m", "1", "-P", "RIG", "-T", "127.0.0.1", "-t", port.c_str(),
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    // Ready once it answers.
-    for (int i = 0; i < 100 && ptt() < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ~RigDaemon() {
-    kill(m_pid, SIGTERM);
-    waitpid(m_pid, nullptr, 0);
+  RigDaemon() : m_port(free_port()) { start(); }
+  ~RigDaemon() { stop(); }
+  // Ends the daemon and starts a new one on the same port (its rig
+  // unkeyed), as an operator would after it hung.
+  void restart() {
+    stop();
+    start();
   }
   int port() const { return m_port; }
   // Returns the rig's PTT as the daemon reports it (-1 when it does not answer).
@@ -67,6 +61,21 @@ class RigDaemon {
   }
 
  private:
+  void start() {
+    m_pid = fork();
+    if (m_pid == 0) {
+      std::string port = std::to_string(m_port);
+      execlp("rigctld", "rigctld", "-m", "1", "-P", "RIG", "-T", "127.0.0.1", "-t", port.c_str(),
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Ready once it answers.
+    for (int i = 0; i < 100 && ptt() < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  void stop() {
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
+  }
   int query(const std::string& command) const {
     std::string out = shell_output("rigctl -m 2 -r 127.0.0.1:" + std::to_string(m_port) + " " + command +
                                    " 2>/dev/null");
@@ -107,6 +116,27 @@ TEST_F(HamlibPush, TheRigFollowsAndIsUnkeyedAtStartAndAtTheEnd) {
     EXPECT_EQ(opened.ptt->problem(), "");
   }
   EXPECT_EQ(rig.ptt(), 0);  // the end unkeys
+}
+
+TEST_F(HamlibPush, ARigDaemonStartedAgainIsKeyedAgain) {
+  RigDaemon rig;
+  ASSERT_EQ(rig.ptt(), 0) << "rigctld did not start";
+  PttOpenResult opened = open_push_to_talk(daemon_config(rig));
+  ASSERT_EQ(opened.error, "");
+  opened.ptt->set(true);
+  EXPECT_TRUE(rig.wait_ptt(1));
+  // Gone while keyed: the unkeying fails and says so.
+  rig.restart();
+  opened.ptt->set(false);
+  for (int i = 0; i < 100 && opened.ptt->problem().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_NE(opened.ptt->problem().find("; retrying"), std::string::npos) << opened.ptt->problem();
+  // The new daemon is reached: keyed and unkeyed, and the trouble gone.
+  opened.ptt->set(true);
+  EXPECT_TRUE(rig.wait_ptt(1));
+  EXPECT_EQ(opened.ptt->problem(), "");
+  opened.ptt->set(false);
+  EXPECT_TRUE(rig.wait_ptt(0));
 }
 
 TEST_F(HamlibPush, ATerminatingSignalUnkeysTheRig) {

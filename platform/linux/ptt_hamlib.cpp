@@ -58,6 +58,7 @@ std::string HamlibPtt::open() {
     return m_label + ": " + why;
   }
   m_rig = rig;
+  m_rig_open = true;
   m_wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (m_wake_fd < 0 || pipe2(m_done_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return m_label + ": out of descriptors";
   m_thread = std::thread([this] { run(); });
@@ -77,7 +78,7 @@ HamlibPtt::~HamlibPtt() {
     m_thread.join();
   }
   if (m_rig) {
-    rig_close(m_rig);
+    if (m_rig_open) rig_close(m_rig);
     rig_cleanup(m_rig);
   }
   for (int fd : {m_wake_fd, m_done_pipe[0], m_done_pipe[1]})
@@ -127,8 +128,17 @@ void HamlibPtt::run() {
     }
     bool last = m_last_call.load();
     if (last) want = false;
-    if (want != keyed || (failing && !want)) {
-      int r = rig_set_ptt(m_rig, RIG_VFO_CURR, want ? RIG_PTT_ON : RIG_PTT_OFF);
+    if (want != keyed || failing) {  // after a failure the rig's state is not known
+      // A rig that failed is closed, and opened again for the next try:
+      // a daemon started again or a control line plugged in again is a
+      // new connection.
+      int r = m_rig_open ? RIG_OK : rig_open(m_rig);
+      m_rig_open = r == RIG_OK;
+      if (r == RIG_OK) r = rig_set_ptt(m_rig, RIG_VFO_CURR, want ? RIG_PTT_ON : RIG_PTT_OFF);
+      if (r != RIG_OK && m_rig_open) {
+        rig_close(m_rig);
+        m_rig_open = false;
+      }
       std::lock_guard g(m_lock);
       failing = r != RIG_OK;
       if (!failing) keyed = want;

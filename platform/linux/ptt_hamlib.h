@@ -7,10 +7,11 @@
 // screen. Rig commands can take a while (a slow control line, a rig that
 // does not answer), so a helper thread carries them out: set() only says
 // what is wanted, and the thread keys or unkeys, trying again about once
-// a second while the rig fails, which problem() says meanwhile. The
-// destructor unkeys before the rig is closed; a terminating signal or
-// exit() asks the thread to unkey and waits a moment for it
-// (serial_release's unkey slots).
+// a second while the rig fails (opening it again each time: a daemon
+// started again, a control line plugged in again), which problem() says
+// meanwhile. The destructor unkeys before the rig is closed; a
+// terminating signal or exit() asks the thread to unkey and waits a
+// moment for it (serial_release's unkey slots).
 #include <hamlib/rig.h>
 
 #include <atomic>
@@ -48,6 +49,7 @@ class HamlibPtt : public PushToTalk {
   PushToTalkConfig m_config;
   std::string m_label;
   RIG* m_rig = nullptr;
+  bool m_rig_open = false;  // the helper's once it runs; closed after a failure
 
   mutable std::mutex m_lock;
   bool m_want = false;
