@@ -21,6 +21,7 @@ void shell_procedure(Program& p) {
     return;
   }
   type_window(p, 0);
+  save_row(p, 4, 17);  // the ticker, which type mode keeps there
   line_wrap(p, true);
   cursor_normal(p);
   give_back_vectors(p);
@@ -39,10 +40,13 @@ void shell_procedure(Program& p) {
   back_to_start_directory(p);
 
   // The cleared screen also needs its title line, receive status line and
-  // blank ticker back, not only the rows below them: they are redrawn here
-  // with the type status line and the function-key line.
+  // row 17 back, not only the rows below them: they are redrawn here with
+  // the type status line and the function-key line, and row 17 as it was
+  // (from type mode: the ticker, in its colours).
   draw_title_line(p);
-  show_receive_state(p);
+  draw_receive_status(p);
+  save_row(p, 1, 17);
+  draw_type_status(p);
   type_window(p, 1);
 
   drain_receive_ring(p);

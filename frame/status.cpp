@@ -89,7 +89,11 @@ void clear_rows(Program& p, int first, int last, const AttrSet& a) {
 
 void draw_key_line(Program& p, int shift) {
   if (shift < 0 || shift > 3) shift = 0;
-  write_text(p, 25, 1, 0, p.disp.fkey_background, 0, 0, cp(kKeyLines[shift]));
+  // Intensity 2 writes the line black, not dark grey: row 25 is often
+  // redrawn over bright texts (the clear-buffers menu, the exit question,
+  // the Morse banner, the station-ID request), whose intensity bit an
+  // intensity of 0 would keep.
+  write_text(p, 25, 1, 0, p.disp.fkey_background, 2, 0, cp(kKeyLines[shift]));
 }
 
 void draw_function_key_line(Program& p) {

@@ -83,6 +83,8 @@ struct Key {
   std::function<void(OperatorKeys&)> arrange{};  // run just before the key
 };
 
+void PrintTo(const Key& k, std::ostream* os) { *os << k.name; }
+
 uint16_t ext(uint8_t scan) { return static_cast<uint16_t>(scan << 8); }
 uint16_t chr(uint8_t ch) { return ch; }
 
@@ -361,6 +363,8 @@ struct Menu {
   const char* text;
   std::vector<std::string> same_use{};  // terminal keys it takes for the same action itself
 };
+
+void PrintTo(const Menu& m, std::ostream* os) { *os << m.name; }
 
 void lay_out_server(Cell& c) {
   Program& p = c.p;
