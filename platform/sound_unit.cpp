@@ -152,6 +152,7 @@ void SoundUnit::playback(float* out, size_t n) {
       }
       double tail = kTailSeconds * m_mod->sample_rate();
       m_tail_left = sounding_locked() ? tail : std::max(0.0, m_tail_left - static_cast<double>(at - from));
+      retry_keying_locked(at - from);
     }
     if (gone == 0) break;
     report_sent(gone);
@@ -160,6 +161,14 @@ void SoundUnit::playback(float* out, size_t n) {
     std::unique_lock g(m_lock);
     m_code_sent.wait_for(g, kNextCodeWait, [&] { return m_in_flight > 0 || !(m_mcr & kMcrRts) || m_stopped; });
   }
+}
+
+void SoundUnit::retry_keying_locked(size_t rendered) {
+  if (!m_keyed || !m_ptt) return;
+  m_since_retry += static_cast<double>(rendered);
+  if (m_since_retry < kKeyingRetrySeconds * m_mod->sample_rate()) return;
+  m_since_retry = 0;
+  if (!m_ptt->problem().empty()) m_ptt->set(true);
 }
 
 bool SoundUnit::on_air() const {

@@ -23,8 +23,10 @@
 // rendered has been heard, and the push-to-talk is let go there, after
 // the last stop bit. A driver that lost its output device says so with
 // set_output_lost(): the transmitter is unkeyed at once and keyed again
-// when the device is back while RTS is still up. The push-to-talk is never
-// keyed at start and is unkeyed by stop().
+// when the device is back while RTS is still up. A push-to-talk that
+// reports trouble while keyed is keyed again about once a second of
+// output. The push-to-talk is never keyed at start and is unkeyed by
+// stop().
 //
 // The two sides may run in different threads: the modem is guarded by one
 // lock, and the UART is called outside it.
@@ -52,6 +54,10 @@ class SoundUnit : public SerialHost {
   // How long the output waits, after a code is reported gone while RTS is
   // up, for the program's next code.
   static constexpr std::chrono::milliseconds kNextCodeWait{3};
+  // How often a keying line that reports trouble (a serial adapter
+  // unplugged and plugged in again) is keyed again while the transmitter
+  // should be keyed, in seconds of output.
+  static constexpr double kKeyingRetrySeconds = 1.0;
 
   // `ptt` may be null (the radio's VOX).
   SoundUnit(Uart8250& uart, Machine& machine, modem::ModemSettings settings, std::unique_ptr<PushToTalk> ptt);
@@ -99,6 +105,9 @@ class SoundUnit : public SerialHost {
  private:
   bool sounding_locked() const;  // RTS, a code on the line or the Morse key
   void key_locked(bool keyed);
+  // Counts output samples rendered while keyed and keys a troubled line
+  // again once kKeyingRetrySeconds of them have gone.
+  void retry_keying_locked(size_t rendered);
   // Reports the codes gone since the last call (outside the lock).
   void report_sent(int codes);
 
@@ -117,6 +126,7 @@ class SoundUnit : public SerialHost {
   int m_in_flight = 0;        // codes handed to the modulator, not yet reported gone
   double m_tail_left = 0;     // output samples still wanted after the last tone
   bool m_keyed = false;       // the push-to-talk as last set
+  double m_since_retry = 0;   // output samples since the keying was last tried again
   bool m_output_lost = false;
   bool m_stopped = false;
   std::string m_sound_problem;

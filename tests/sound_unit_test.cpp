@@ -3,7 +3,8 @@
 // they change; each code takes its character time at the speed and word
 // length the UART sets and the next follows without a gap; received tones
 // reach the receive register with a framing error for a broken stop bit;
-// the push-to-talk follows RTS and lets go only after the last stop bit.
+// the push-to-talk follows RTS and lets go only after the last stop bit,
+// and a keying line in trouble is keyed again.
 #include "platform/sound_unit.h"
 
 #include <gtest/gtest.h>
@@ -44,10 +45,13 @@ Heard heard(const std::vector<float>& x, size_t from, size_t to) {
   return Heard::kSilence;  // a mixture: nothing clean
 }
 
-// A push-to-talk stand-in that keeps every request.
+// A push-to-talk stand-in that keeps every request, and reports trouble
+// when told to.
 struct RecordingPtt : PushToTalk {
   std::vector<bool> calls;
+  std::string trouble;
   void set(bool keyed) override { calls.push_back(keyed); }
+  std::string problem() const override { return trouble; }
 };
 
 // A UART set up as the program sets it up, the unit behind it at 8 kHz.
@@ -274,6 +278,23 @@ TEST(SoundUnit, PushToTalkFollowsRtsAndLetsGoAfterTheLastStopBit) {
   st.mcr(0);
   st.mcr(kMcrRts);
   EXPECT_EQ(st.ptt.calls, (std::vector<bool>{true, false, true, false, true, false}));
+}
+
+TEST(SoundUnit, AKeyingLineInTroubleIsKeyedAgainAboutOnceASecondWhileKeyed) {
+  Station st;
+  // Seconds of output in a sound card's 10 ms periods.
+  auto play = [&](double seconds) {
+    for (int i = 0; i < seconds * 100; ++i) st.render(static_cast<size_t>(kRate / 100));
+  };
+  st.ptt.trouble = "push-to-talk rts:/dev/ttyUSB0: device lost (No such device); retrying";
+  play(1.5);
+  EXPECT_TRUE(st.ptt.calls.empty());  // unkeyed: nothing to keep keyed
+  st.mcr(kMcrRts);
+  play(2.5);
+  EXPECT_EQ(st.ptt.calls, (std::vector<bool>{true, true, true}));
+  st.ptt.trouble.clear();  // taken again
+  play(2.5);
+  EXPECT_EQ(st.ptt.calls, (std::vector<bool>{true, true, true}));
 }
 
 }  // namespace

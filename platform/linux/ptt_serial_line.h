@@ -4,7 +4,8 @@
 // interface). The device is taken as serial_take.h says: both lines down
 // right after opening, again when it is given back, and on a terminating
 // signal. A device lost while running (unplugged) is said by problem() and
-// taken again at the next keying change.
+// taken again when it is next keyed (the sound unit keys a line in
+// trouble again about once a second while the transmitter should be on).
 #include <mutex>
 #include <string>
 
