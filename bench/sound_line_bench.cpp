@@ -66,8 +66,7 @@ void BM_SoundLineLatency(benchmark::State& state) {
       return;
     }
     uart.attach(line.get());
-    // The recording starts once the UART listens (within the line's 20 ms
-    // look at it, which the figures include).
+    // The recording starts as the UART listens (OUT2 up).
     start = Clock::now();
     zt::testing_serial::setup_uart(uart, 2560, zt::kLcrStopBits);
     machine.wait_for([&] {

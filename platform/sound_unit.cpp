@@ -59,7 +59,7 @@ void SoundUnit::set_modem_control(uint8_t mcr) {
     }
     // Keyed before the carrier's first sample; let go once the last was heard.
     if (rose && !m_output_lost) key_locked(true);
-    wanted = sounding_locked();
+    wanted = sounding_locked() || (mcr & kMcrOut2);
   }
   m_code_sent.notify_all();
   if (wanted && m_output_wanted) m_output_wanted();

@@ -91,9 +91,9 @@ class SoundUnit : public SerialHost {
   void set_output_lost(bool lost);
   // What is wrong with the sound device, for problem(); "" when it works.
   void set_sound_problem(const std::string& text);
-  // Called (from any thread, without the lock) when on_air() may have
-  // become true: RTS or DTR up, a code sent. Set once, before the driver
-  // starts.
+  // Called (from any thread, without the lock) when on_air() or
+  // listening() may have become true: RTS, DTR or OUT2 up, a code sent.
+  // Set once, before the driver starts.
   void set_output_wanted(std::function<void()> hook) { m_output_wanted = std::move(hook); }
   // Unkeys for good: no keying after this (the line is closing).
   void stop();

@@ -82,9 +82,9 @@ void SoundLine::capture_loop() {
   bool open = true;
   std::string shown_notice;
   // A recording starts once the program listens, so that none of it is lost.
-  while (m_capture->recording() && !listening() && !m_stop) {
-    pollfd p{m_stop_fd, POLLIN, 0};
-    poll(&p, 1, 20);
+  if (m_capture->recording()) {
+    std::unique_lock g(m_lock);
+    m_wanted.wait(g, [&] { return listening() || m_stop; });
   }
   while (!m_stop) {
     if (!open) {
