@@ -392,7 +392,12 @@ void reset_type_text(TypeText& t) {
 }
 
 void clear_type_buffer(Program& p) {
-  reset_type_text(p.buf.type);
+  // Departure: the text shown in the type window is the one emptied, so
+  // in break mode the break buffer (row 18 counts it as the type buffer
+  // then). Emptying the type buffer itself, which break mode keeps aside
+  // with its window, left that window to come back showing text the
+  // buffer no longer held, and the break text on with no window showing it.
+  reset_type_text(*p.buf.entry.text);
   p.term.return_request = false;
 }
 

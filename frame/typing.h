@@ -50,7 +50,9 @@ void show_entry_status(Program& p);
 // Puts the cursor at the text-entry context's cursor (its cursor row and
 // column).
 void put_entry_cursor(Program& p);
-// Empties the type buffer (count, line, column, tables, marks, request).
+// Empties the text the type window shows, the type buffer or in break mode
+// the break buffer (count, line, column, tables, marks), and the return
+// request.
 void clear_type_buffer(Program& p);
 // Empties a text and its line tables (count 0, line 1, column 1, no
 // pending words or lines, no marks).

@@ -10,7 +10,9 @@
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "frame/terminal.h"
+#include "tests/baudot_text.h"
 #include "tests/harness.h"
+#include "tests/screen_rows.h"
 
 namespace zt {
 namespace {
@@ -256,6 +258,29 @@ TEST(FunctionKeyLine, ComesBackBlackAfterTheBrightTextsOfRow25) {
     for (int col = 1; col <= 80; ++col) attrs += static_cast<char>(h.attr(25, col));
     EXPECT_EQ(attrs, std::string(80, '\x70')) << c.what;
   }
+}
+
+// F6 T in break mode empties the text the type window shows, the break
+// buffer; the type buffer and its window, kept aside, come back together.
+TEST_F(TerminalKeys, ClearingTheTypeBufferInBreakModeEmptiesTheBreakText) {
+  tap_text(h, "QRZ");
+  tap_ext(h, scan::kShiftF1);
+  tap_text(h, "HELLO");
+  ASSERT_EQ(p().buf.brk.count, 5);
+  tap_ext(h, scan::kF6);
+  tap_text(h, "T");
+  EXPECT_EQ(p().buf.brk.count, 0);
+  EXPECT_EQ(h.row(24), std::string(80, ' '));
+  EXPECT_EQ(h.row(18), "╞╡ TYPE BUFF:      0 ╞═════╡  TRANSMIT  BREAK MODE  ╞═════╡ ROW -  1 COL -  1 ╞╡");
+  tap_ext(h, scan::kF2);
+  tap_ext(h, scan::kF2);
+  h.run_seconds(3);
+  ASSERT_EQ(p().term.tx_state, kTxReceive);
+  EXPECT_EQ(p().buf.type.count, 3);
+  EXPECT_EQ(h.row(24), padded("QRZ"));
+  EXPECT_EQ(h.row(18), "╞╡ TYPE BUFF:      3 ╞════════════════════════════════════╡ ROW -  1 COL -  4 ╞╡");
+  std::vector<uint8_t> sent = h.serial().sent_codes();
+  EXPECT_EQ(decode_baudot(sent).find("HELLO"), std::string::npos);
 }
 
 TEST_F(TerminalKeys, ClearingThePixBufferRedrawsTheTitle) {
