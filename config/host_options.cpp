@@ -184,10 +184,23 @@ std::string env_or_empty(const std::map<std::string, std::string>& env, const ch
   return it == env.end() ? "" : it->second;
 }
 
-}  // namespace
+// Returns an error text as one printable line: the option, value or file
+// text it quotes may hold control characters (a newline, an escape
+// sequence), which are shown as \n, \r, \t or \xNN.
+std::string one_line(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (c < 0x20 || c == 0x7F) out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+    else out += static_cast<char>(c);
+  }
+  return out;
+}
 
-ParseResult parse_host_options(int argc, char** argv, const std::map<std::string, std::string>& env,
-                               const std::string& cwd_in) {
+ParseResult parse(int argc, char** argv, const std::map<std::string, std::string>& env, const std::string& cwd_in) {
   std::string cwd = cwd_in;
   if (cwd.empty()) {
     char buf[4096];
@@ -272,6 +285,15 @@ ParseResult parse_host_options(int argc, char** argv, const std::map<std::string
     }
   }
   if (parser.config().start_dir.empty()) parser.config().start_dir = absolute(cwd, "/");
+  return r;
+}
+
+}  // namespace
+
+ParseResult parse_host_options(int argc, char** argv, const std::map<std::string, std::string>& env,
+                               const std::string& cwd) {
+  ParseResult r = parse(argc, argv, env, cwd);
+  r.error = one_line(r.error);
   return r;
 }
 

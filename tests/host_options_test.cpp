@@ -102,6 +102,11 @@ TEST_F(HostOptions, BadCommandLinesGiveOneClearLine) {
        "zephtron: cannot read config file '" + std::string("MISSING") + "': No such file or directory"},
       // The first error is the one shown.
       {{"--frob", "--call"}, "zephtron: unknown option '--frob' (try --help)"},
+      // What the line quotes stays one printable line: control characters
+      // (a newline, an escape sequence for the terminal) are shown escaped.
+      {{"--fr\nob"}, "zephtron: unknown option '--fr\\nob' (try --help)"},
+      {{"--call", "W1\x1B[2JAW\t"},
+       "zephtron: --call: bad call sign 'W1\\x1B[2JAW\\t': use 1 to 12 letters, digits or '/'"},
   };
   for (auto& c : cases) {
     std::string expected = c.error;
