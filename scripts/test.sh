@@ -1,6 +1,24 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite.
+# Builds everything and runs the whole test suite: the normal build, then the
+# same suite built with AddressSanitizer and UndefinedBehaviorSanitizer (any
+# report fails, from the tests or from the programs they start).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs="${JOBS:-$(nproc)}"
 scripts/setup.sh build
-ctest --test-dir build --output-on-failure -j"${JOBS:-$(nproc)}"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+scripts/setup.sh build-asan -DZEPHTRON_SANITIZE=ON -DZEPHTRON_BENCH=OFF
+reports="$PWD/build-asan/sanitizer-reports"
+rm -rf "$reports" && mkdir -p "$reports"
+status=0
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:log_path=$reports/asan" \
+UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" || status=$?
+if compgen -G "$reports/*" >/dev/null; then
+  echo "sanitizer reports:"
+  cat "$reports"/*
+  status=1
+fi
+[ "$status" -eq 0 ] || exit "$status"
+
