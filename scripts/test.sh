@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: the normal build, then the
-# same suite built with AddressSanitizer and UndefinedBehaviorSanitizer (any
-# report fails, from the tests or from the programs they start).
+# Builds everything and runs the whole test suite: the normal build, the same
+# suite built with AddressSanitizer and UndefinedBehaviorSanitizer (any
+# report fails, from the tests or from the programs they start), a short
+# run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${JOBS:-$(nproc)}"
@@ -22,3 +23,4 @@ if compgen -G "$reports/*" >/dev/null; then
 fi
 [ "$status" -eq 0 ] || exit "$status"
 
+scripts/fuzz.sh ci

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "frame/startup.h"
@@ -37,8 +38,9 @@ namespace {
 }  // namespace
 
 struct Harness::Parts {
-  Parts(Harness& h, SimMachine& m, VideoAdapter& v, HeadlessUi& ui, SimTones& tones, const std::string& dir)
-      : clock(m), keyboard(m), speaker(&tones), dos("C:\\", {{'C', dir}}), shell([&h] { if (h.on_shell) h.on_shell(); }),
+  Parts(Harness& h, SimMachine& m, VideoAdapter& v, HeadlessUi& ui, SimTones& tones,
+        std::map<char, std::string> drives)
+      : clock(m), keyboard(m), speaker(&tones), dos("C:\\", std::move(drives)), shell([&h] { if (h.on_shell) h.on_shell(); }),
         com1(0x3F8), com2(0x2F8), com3(0x3E8), line1(m, com1), line2(m, com2), line3(m, com3),
         wiring({&com1, &com2, &com3}, {&line1, &line2, &line3}),
         platform{m, clock, v, keyboard, speaker, dos, printers, shell, ui, {&com1, &com2, &com3}, wiring} {}
@@ -68,7 +70,14 @@ Harness::Harness(HarnessOptions options) : m_options(std::move(options)) {
   // writes anywhere) a sysfs folder, where creating a file fails.
   std::string start_folder = m_dir;
   if (m_options.read_only_dir && geteuid() == 0) start_folder = "/sys/kernel";
-  m_parts = std::make_unique<Parts>(*this, *m_machine, *m_video, *m_ui, *m_tones, start_folder);
+  std::map<char, std::string> drives{{'C', start_folder}};
+  if (m_options.sandbox_drives) {
+    m_other_drives = m_dir + ".drives";
+    mkdir(m_other_drives.c_str(), 0755);
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+      if (letter != 'C') drives[letter] = m_other_drives;
+  }
+  m_parts = std::make_unique<Parts>(*this, *m_machine, *m_video, *m_ui, *m_tones, std::move(drives));
   m_parts->printers.set_parallel(0, m_dir + "/lpt1.out");
   m_program = std::make_unique<Program>(m_parts->platform);
   m_program->start.args = m_options.args;
@@ -88,6 +97,7 @@ Harness::~Harness() {
   chmod(m_dir.c_str(), 0755);
   std::error_code ec;
   fs::remove_all(m_dir, ec);
+  if (!m_other_drives.empty()) fs::remove_all(m_other_drives, ec);
 }
 
 void Harness::start() {

@@ -30,6 +30,10 @@ struct HarnessOptions {
   // Runs on the start directory before the program starts (to lay files).
   std::function<void(const std::string& dir)> prepare;
   bool read_only_dir = false;              // make the start directory unwritable
+  // Every drive letter but C: names one folder beside the start directory
+  // (other_drives_dir()) instead of the host's root folder, so that no
+  // path the program is given reaches outside the two (fuzzing).
+  bool sandbox_drives = false;
   bool start = true;                       // run start-up in the constructor
   // Runs on the program thread instead of the whole program (for testing a
   // routine that waits); the harness then only runs it to its end.
@@ -117,6 +121,8 @@ class Harness {
   int exit_code() const { return m_exit_code; }
 
   const std::string& dir() const { return m_dir; }
+  // The folder of the other drive letters with sandbox_drives (else empty).
+  const std::string& other_drives_dir() const { return m_other_drives; }
   // Returns a file's bytes (empty when missing) and whether it exists.
   std::string file(const std::string& name) const;
   bool file_exists(const std::string& name) const;
@@ -129,6 +135,7 @@ class Harness {
   struct Parts;
   HarnessOptions m_options;
   std::string m_dir;
+  std::string m_other_drives;
   std::unique_ptr<SimMachine> m_machine;
   std::unique_ptr<VideoAdapter> m_video;
   std::unique_ptr<HeadlessUi> m_ui;

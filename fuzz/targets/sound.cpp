@@ -1,0 +1,90 @@
+// Sound into the sound-card terminal unit's demodulator: a WAV file of any
+// bytes through the sound-file reader, or a raw stream of 16-bit samples,
+// at any line format and tones the settings allow, with the settings
+// changed part-way. Every character handed on fits the format's data bits,
+// and every measured tone is a number.
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fuzz/program_driver.h"
+#include "platform/linux/wav_file.h"
+#include "platform/modem/demodulator.h"
+
+namespace {
+
+using zt::modem::LineFormat;
+using zt::modem::ModemSettings;
+
+ModemSettings settings_from(FuzzedDataProvider& in) {
+  ModemSettings s;
+  s.mark_hz = in.ConsumeIntegralInRange<int>(300, 3000);
+  s.shift_hz = in.ConsumeIntegralInRange<int>(50, 1000);
+  s.reverse = in.ConsumeBool();
+  return s;
+}
+
+LineFormat format_from(FuzzedDataProvider& in) {
+  static const double kBauds[] = {45.45, 50, 75, 110, 134.5, 150, 300};
+  static const double kStops[] = {1, 1.5, 2};
+  LineFormat f;
+  f.baud = kBauds[in.ConsumeIntegralInRange<size_t>(0, std::size(kBauds) - 1)];
+  f.data_bits = in.ConsumeIntegralInRange<int>(5, 8);
+  f.stop_bits = kStops[in.ConsumeIntegralInRange<size_t>(0, 2)];
+  return f;
+}
+
+void feed(zt::modem::Demodulator& d, const float* samples, size_t n) {
+  int bits = d.format().data_bits;
+  d.feed(samples, n, [bits](uint8_t code, bool) {
+    if (code >> bits) zt::fuzz::fail("a received code wider than its data bits");
+  });
+  zt::modem::TuneReport t = d.tune();
+  if (!std::isfinite(t.mark_hz) || !std::isfinite(t.space_hz) || std::isnan(t.snr_db))
+    zt::fuzz::fail("the tune report is not a number");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  bool wav = in.ConsumeBool();
+  ModemSettings settings = settings_from(in);
+  LineFormat format = format_from(in);
+  if (wav) {
+    static const std::string path = "/dev/shm/zephtron-fuzz-" + std::to_string(getpid()) + ".wav";
+    std::vector<uint8_t> bytes = in.ConsumeRemainingBytes<uint8_t>();
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    zt::WavReader reader;
+    if (!reader.open(path).empty()) return 0;
+    if (reader.sample_rate() < zt::kWavMinRate || reader.sample_rate() > zt::kWavMaxRate)
+      zt::fuzz::fail("a sound file opened at a rate outside the reader's limits");
+    zt::modem::Demodulator d(reader.sample_rate(), settings, format);
+    std::vector<float> buf(4096);
+    // At most a minute of sound: a header may promise far more.
+    for (int64_t total = 0; total < 60LL * reader.sample_rate();) {
+      size_t n = reader.read(buf.data(), buf.size());
+      if (n == 0) break;
+      for (size_t i = 0; i < n; ++i)
+        if (!std::isfinite(buf[i])) zt::fuzz::fail("a sample read from a sound file is not a number");
+      feed(d, buf.data(), n);
+      total += static_cast<int64_t>(n);
+    }
+    return 0;
+  }
+  static const int kRates[] = {8000, 11025, 22050, 44100, 48000};
+  zt::modem::Demodulator d(kRates[in.ConsumeIntegralInRange<size_t>(0, std::size(kRates) - 1)], settings, format);
+  while (in.remaining_bytes() > 0) {
+    if (in.ConsumeIntegralInRange<int>(0, 15) == 0) d.reconfigure(settings_from(in), format_from(in));
+    size_t n = in.ConsumeIntegralInRange<size_t>(1, 2048);
+    std::vector<float> samples;
+    for (size_t i = 0; i < n && in.remaining_bytes() >= 2; ++i)
+      samples.push_back(static_cast<float>(in.ConsumeIntegral<int16_t>()) / 32768.0f);
+    feed(d, samples.data(), samples.size());
+  }
+  return 0;
+}
