@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include "tests/process_cpu.h"
+#include "tests/terminal_restored.h"
 #include "tests/tmux_session.h"
 
 namespace zt {
@@ -21,17 +22,6 @@ namespace {
 
 std::string channel_name(const char* what) { return std::string(what) + std::to_string(getpid()); }
 
-// The terminal of window "z" is back as it was: the alternate screen off and
-// the settings `stty -g` wrote to `before` are those it wrote to `after`.
-void expect_terminal_restored(TmuxSession& t, const std::string& before, const std::string& after) {
-  EXPECT_EQ(t.run("display-message -p -t zt:z '#{alternate_on}'"), "0\n");
-  std::ifstream b(before), a(after);
-  std::string sb, sa;
-  std::getline(b, sb);
-  std::getline(a, sa);
-  EXPECT_FALSE(sb.empty());
-  EXPECT_EQ(sb, sa);
-}
 
 class EndToEnd : public ::testing::Test {
  protected:
