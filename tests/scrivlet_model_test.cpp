@@ -148,7 +148,7 @@ class ModelRun {
   // Loads a random text; returns false with the reason on a mismatch.
   bool start() {
     std::vector<uint8_t> text = random_text();
-    std::memcpy(s(), text.data(), text.size());
+    std::copy(text.begin(), text.end(), s());  // the text may be empty
     for (uint8_t b : text) {
       if ((b & 0x7F) == 0x1A) break;
       ref.doc.push_back(b & 0x7F);
@@ -397,7 +397,7 @@ class ModelRun {
       auto kept = std::find(bytes.begin(), bytes.end(), 0x1A);
       int got = read_in(t, [&](uint8_t* gap, int room) {
         int k = std::min(room, n);
-        std::memcpy(gap, bytes.data(), k);
+        std::copy(bytes.begin(), bytes.begin() + k, gap);  // the bytes may be none
         return k;
       });
       std::vector<uint8_t> in(bytes.begin(), kept);
