@@ -10,11 +10,13 @@ scripts/setup.sh build
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 scripts/setup.sh build-asan -DZEPHTRON_SANITIZE=ON -DZEPHTRON_BENCH=OFF
+# ASan and LSan also write their reports to files (a program a test runs in
+# tmux has no stderr to read); UBSan's go to stderr. Each ends the process.
 reports="$PWD/build-asan/sanitizer-reports"
 rm -rf "$reports" && mkdir -p "$reports"
 status=0
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:log_path=$reports/asan" \
-UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
+UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" || status=$?
 if compgen -G "$reports/*" >/dev/null; then
   echo "sanitizer reports:"
