@@ -18,9 +18,10 @@ namespace zt::modem {
 namespace {
 
 // The audio of codes sent back to back after a lead of mark, then a tail of
-// mark; the modulator's tones may differ from the receiver's.
+// mark; the modulator's tones may differ from the receiver's. With a pause,
+// the sender keeps mark for that many bits after every other code.
 std::vector<float> afsk(double rate, const std::vector<uint8_t>& codes, ModemSettings tones = {},
-                        LineFormat line = {}, double lead_s = 0.3, double tail_s = 0.3) {
+                        LineFormat line = {}, double lead_s = 0.3, double tail_s = 0.3, double pause_bits = 0) {
   Modulator mod(rate, tones, line);
   mod.set_carrier(true);
   std::vector<float> out;
@@ -30,7 +31,15 @@ std::vector<float> afsk(double rate, const std::vector<uint8_t>& codes, ModemSet
     mod.render(out.data() + at, n);
   };
   run(static_cast<size_t>(lead_s * rate));
-  for (uint8_t c : codes) mod.send(c);
+  if (pause_bits > 0) {
+    for (size_t i = 0; i < codes.size(); ++i) {
+      mod.send(codes[i]);
+      while (!mod.ready()) run(1);
+      if (i % 2) run(static_cast<size_t>(pause_bits * rate / line.baud));
+    }
+  } else {
+    for (uint8_t c : codes) mod.send(c);
+  }
   while (!mod.ready()) run(64);
   run(static_cast<size_t>(tail_s * rate));
   return out;
@@ -80,6 +89,23 @@ TEST(ModemReceive, EveryCodeComesBackAtEverySpeedAndWordLength) {
     Got got = decode(8000, afsk(8000, codes, {}, f), {}, f);
     EXPECT_EQ(got.codes, codes) << f.baud << " baud, " << f.data_bits << " bits";
     EXPECT_EQ(std::count(got.framing_errors.begin(), got.framing_errors.end(), true), 0);
+  }
+}
+
+// A sender that pauses between characters (a keyboard, a program late
+// with its next code): pauses of part of a bit, of a few bits and of more
+// than a character. Every code comes back: a pause neither moves the next
+// character's start to where a stream would put it nor puts the stream
+// out of step.
+TEST(ModemReceive, EveryCodeComesBackWhateverPausesLieBetweenThem) {
+  const LineFormat lines[] = {{45.45, 5, 1.5}, {75, 5, 1.5}, {110, 7, 2}};
+  for (const LineFormat& f : lines) {
+    std::vector<uint8_t> codes;
+    for (int c = 0; c < (1 << f.data_bits); ++c) codes.push_back(static_cast<uint8_t>(c));
+    for (double pause : {0.3, 0.7, 1.0, 2.5, 3.0, 6.0, 7.5, 12.0}) {
+      Got got = decode(8000, afsk(8000, codes, {}, f, 0.3, 0.3, pause), {}, f);
+      EXPECT_EQ(got.codes, codes) << f.baud << " baud, " << pause << " bits of pause";
+    }
   }
 }
 

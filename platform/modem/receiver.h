@@ -45,6 +45,9 @@ class Receiver {
   // Times and reads the character at the candidate edge and hands it on.
   // Returns false when there is none there.
   bool try_frame(const CodeSink& sink);
+  // Returns where the filters first cross from mark to space between the
+  // window ends from and to (in steps), or a large negative number.
+  double first_crossing(double from, double to) const;
   // Returns how well a character starting at the edge fits the filters:
   // mark before it, its start bit space, each data bit clearly one or the
   // other, its stop bit mark.
@@ -116,6 +119,8 @@ class Receiver {
   double m_crossing = 0;       // where the filters crossed for it
   bool m_start_checked = false;  // its start bit was seen in the middle
   bool m_in_stream = false;      // it follows the last one without a pause
+  bool m_paused = false;         // the sender paused before the character being read
+  int m_since_pause = 0;         // characters taken since the sender last paused
   double m_scan = 0;           // the next window end the hunt looks at
   // Level tracking: each tone's signal energy and each filter's noise, by
   // bit window.

@@ -25,6 +25,9 @@ constexpr double kPeriodGain = 0.02;
 // (in bit windows read fully right) another step must fit to be taken.
 constexpr int kFramingChars = 4;
 constexpr double kReframeMargin = 2.0;
+// How much clearer (mark before, space after) a later start edge must be
+// than the one a stream predicts for the sender to have paused.
+constexpr double kPauseMargin = 1.0;
 }  // namespace
 
 void Receiver::step(const CodeSink& sink) {
@@ -39,6 +42,15 @@ void Receiver::step(const CodeSink& sink) {
       m_following = false;
       bool space = soft_bit(m_expected + m_steps) < 0;
       for (int i = 0; i < m_bits && !space; ++i) space = soft_bit(m_expected + (i + 2) * m_steps) < 0;
+      // A pause shorter than a character: the start bit where the stream
+      // said is mark, and the filters cross to space later than it allows.
+      // That character is hunted for where it starts.
+      if (space && soft_bit(m_expected + m_steps) >= 0) {
+        double later = first_crossing(m_expected + half, m_expected + (m_bits + 2) * m_steps) - half;
+        auto edge_at = [&](double e) { return timing_bit(e) - timing_bit(e + m_steps); };
+        if (later > m_expected + half && edge_at(later) > edge_at(m_expected) + kPauseMargin) space = false;
+      }
+      m_paused = !space;
       if (space) {
         m_candidate = m_expected;
         m_crossing = m_expected + half;
@@ -87,6 +99,14 @@ void Receiver::step(const CodeSink& sink) {
     if (!try_frame(sink)) m_scan = std::floor(m_crossing) + 2;
     m_candidate = -1;
   }
+}
+
+double Receiver::first_crossing(double from, double to) const {
+  for (double t = std::max(std::ceil(from), 2.0); t <= to; t += 1) {
+    double d0 = timing_bit(t - 1), d1 = timing_bit(t);
+    if (d0 >= 0 && d1 < 0) return t - 1 + d0 / (d0 - d1);
+  }
+  return -1e18;
 }
 
 double Receiver::frame_metric(double edge) const {
@@ -155,7 +175,11 @@ bool Receiver::try_frame(const CodeSink& sink) {
   // receiver came in during a character): the next start is hunted for.
   // So is it in the noise, where there are no characters to follow.
   m_following = stop && m_squelch_open;
-  if (m_squelch_open) check_framing(edge);
+  // The step of a stream can be checked only over characters sent after
+  // the sender's last pause: the earlier ones lie elsewhere.
+  m_since_pause = m_paused ? 0 : m_since_pause + 1;
+  m_paused = false;
+  if (m_squelch_open && m_since_pause >= kFramingChars - 1) check_framing(edge);
   // Should the sender pause, the next start may come after one stop bit.
   m_hunt_from = edge + (m_bits + 1.5) * m_steps;
   m_scan = 0;
