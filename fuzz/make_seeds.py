@@ -218,6 +218,19 @@ def pix_seeds():
         write("pix_files", name, s)
 
 
+def editor_seeds():
+    ops = RECEIVE | KEY | KEYWORD | WAIT
+    edits = [0x5000, 0x5000, 0x4D00, 0x4D00, 0x1E61, 0x3062, 0x1C0D, 0x0E08, 0x5300, 0x4F00, 0x4700, 0x5100,
+             0x4900, 0x1519, 0x4800, 0x3B00, 0x011B, 0x4B00]  # Down Down Right Right a b Enter BS Del End Home PgDn PgUp Ctrl-Y Up F1 Esc Left
+    for received, name in ((0, "file"), (1, "received")):
+        s = Seed().byte(received).text(PICTURE * 2, 70000)
+        for w in edits:
+            s.op(ops, KEYWORD).word(w)
+        s.op(ops, RECEIVE).text(baudot("CQ DE N0ABC\r\n"), 64)
+        s.op(ops, KEY).number(0, 0, 26).byte(4).byte(ord("y"))  # Ctrl-Y
+        write("editor", name, s)
+
+
 def server_seeds():
     ops = RECEIVE | RING | WAIT
     sessions = {
@@ -279,6 +292,13 @@ def sound_seeds():
             v = int(12000 * math.sin(2 * math.pi * 2125 * i / 8000) + rnd.randint(-3000, 3000))
             s.number(v, -32768, 32767)
     write("sound", "raw-tone", s)
+    # The loopback: 75 baud, 2125/170, 5 bits, 1.5 stop; a message with pauses.
+    s = Seed().byte(2).number(0, 0, 3).byte(1).number(0, 0, 3).byte(0).number(2, 0, 5).number(5, 5, 8).number(1, 0, 2)
+    for i, code in enumerate(baudot("CQ CQ DE N0CALL K")):
+        s.byte(code).byte(i % 2)
+        if i % 2:
+            s.number(137 * i, 0, 3 * int(8000 / 75 * 8.5))
+    write("sound", "loopback-pauses", s)
 
 
 if __name__ == "__main__":
@@ -287,6 +307,7 @@ if __name__ == "__main__":
     keys_seeds()
     startup_seeds()
     pix_seeds()
+    editor_seeds()
     server_seeds()
     host_config_seeds()
     sound_seeds()

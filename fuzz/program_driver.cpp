@@ -127,11 +127,15 @@ void FuzzProgram::step(FuzzedDataProvider& in, unsigned ops) {
   }
 }
 
-void FuzzProgram::run(FuzzedDataProvider& in, unsigned ops) {
-  check();
+void FuzzProgram::run(FuzzedDataProvider& in, unsigned ops, const std::function<void()>& also) {
+  auto checks = [&] {
+    check();
+    if (also && !ended()) also();
+  };
+  checks();
   while (in.remaining_bytes() > 0 && !ended() && !out_of_time()) {
     step(in, ops);
-    check();
+    checks();
   }
 }
 

@@ -9,6 +9,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -54,8 +55,9 @@ class FuzzProgram {
   Program& p() { return m_h.program(); }
 
   // Runs operations from the input until it is used up, the program has
-  // ended or the time budget is spent; checks the invariants after each.
-  void run(FuzzedDataProvider& in, unsigned ops);
+  // ended or the time budget is spent; checks the invariants after each,
+  // and the target's own (`also`) while the program runs.
+  void run(FuzzedDataProvider& in, unsigned ops, const std::function<void()>& also = {});
   // One operation of those allowed.
   void step(FuzzedDataProvider& in, unsigned ops);
 

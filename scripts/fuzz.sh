@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The fuzz targets of fuzz/targets/, built with clang into build-fuzz/.
 #   scripts/fuzz.sh build                 build them
-#   scripts/fuzz.sh ci [SECONDS]          run each for SECONDS (30) on a copy of its seeds,
+#   scripts/fuzz.sh ci [SECONDS]          run each for SECONDS (30) from its seeds (random seed 1),
 #                                         JOBS at a time; any crash fails
 #   scripts/fuzz.sh long HOURS [TARGET..] run them for HOURS in slices of FUZZ_SLICE minutes (20),
 #                                         FUZZ_CORES (4) at a time; the corpus grows in
@@ -50,7 +50,7 @@ case "$mode" in
     export -f run_target
     failed=0 passed=0
     for name in $(targets); do echo "$name"; done |
-      xargs -P "${JOBS:-$(nproc)}" -I{} bash -c "run_target {} $seconds '$build/ci/{}' || touch '$build/ci/{}/FAILED'"
+      xargs -P "${JOBS:-$(nproc)}" -I{} bash -c "run_target {} $seconds '$build/ci/{}' -seed=1 || touch '$build/ci/{}/FAILED'"
     for name in $(targets); do
       work="$build/ci/$name"
       if [ -e "$work/FAILED" ]; then

@@ -2,7 +2,8 @@
 // bytes through the sound-file reader, or a raw stream of 16-bit samples,
 // at any line format and tones the settings allow, with the settings
 // changed part-way. Every character handed on fits the format's data bits,
-// and every measured tone is a number.
+// and every measured tone is a number. And the modulator's own signal, with
+// pauses of any length between codes, decodes to exactly what was sent.
 #include <unistd.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "fuzz/program_driver.h"
 #include "platform/linux/wav_file.h"
 #include "platform/modem/demodulator.h"
+#include "platform/modem/modulator.h"
 
 namespace {
 
@@ -47,11 +49,59 @@ void feed(zt::modem::Demodulator& d, const float* samples, size_t n) {
     zt::fuzz::fail("the tune report is not a number");
 }
 
+// The modulator into the demodulator: codes at a standard line format and
+// tones, with pauses of any length between them, must all come back.
+void loopback(FuzzedDataProvider& in) {
+  static const double kRates[] = {8000, 11025, 44100, 48000};
+  static const double kBauds[] = {45.45, 50, 75, 110, 150, 300};
+  static const double kStops[] = {1, 1.5, 2};
+  static const double kShifts[] = {170, 200, 425, 850};
+  double rate = kRates[in.ConsumeIntegralInRange<size_t>(0, std::size(kRates) - 1)];
+  ModemSettings s;
+  s.mark_hz = in.ConsumeBool() ? 2125 : 1275;
+  s.shift_hz = kShifts[in.ConsumeIntegralInRange<size_t>(0, std::size(kShifts) - 1)];
+  s.reverse = in.ConsumeBool();
+  LineFormat f;
+  f.baud = kBauds[in.ConsumeIntegralInRange<size_t>(0, std::size(kBauds) - 1)];
+  f.data_bits = in.ConsumeIntegralInRange<int>(5, 8);
+  f.stop_bits = kStops[in.ConsumeIntegralInRange<size_t>(0, 2)];
+  zt::modem::Modulator mod(rate, s, f);
+  mod.set_carrier(true);
+  std::vector<float> audio;
+  auto run = [&](size_t n) {
+    size_t at = audio.size();
+    audio.resize(at + n);
+    mod.render(audio.data() + at, n);
+  };
+  run(static_cast<size_t>(rate));
+  const size_t char_samples = static_cast<size_t>(rate / f.baud * (2 + f.data_bits + f.stop_bits));
+  std::vector<uint8_t> sent;
+  while (in.remaining_bytes() > 0 && sent.size() < 200) {
+    uint8_t code = in.ConsumeIntegral<uint8_t>() & ((1u << f.data_bits) - 1);
+    sent.push_back(code);
+    mod.send(code);
+    while (!mod.ready()) run(1);
+    if (in.ConsumeBool()) run(in.ConsumeIntegralInRange<size_t>(0, 3 * char_samples));
+  }
+  run(static_cast<size_t>(rate));
+  zt::modem::Demodulator d(rate, s, f);
+  std::vector<uint8_t> got;
+  d.feed(audio.data(), audio.size(), [&](uint8_t code, bool) { got.push_back(code); });
+  if (got != sent)
+    zt::fuzz::fail("loopback at " + std::to_string(f.baud) + " baud: " + std::to_string(sent.size()) +
+                   " codes sent, " + std::to_string(got.size()) + " received, not the same");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  bool wav = in.ConsumeBool();
+  uint8_t kind = in.ConsumeIntegral<uint8_t>();  // bit 0: a WAV file; else bit 1: the loopback
+  if (!(kind & 1) && (kind & 2)) {
+    loopback(in);
+    return 0;
+  }
+  bool wav = kind & 1;
   ModemSettings settings = settings_from(in);
   LineFormat format = format_from(in);
   if (wav) {
