@@ -39,8 +39,7 @@ LineFormat format_from(FuzzedDataProvider& in) {
   return f;
 }
 
-void feed(zt::modem::Demodulator& d, const float* samples, size_t n) {
-  int bits = d.format().data_bits;
+void feed(zt::modem::Demodulator& d, int bits, const float* samples, size_t n) {
   d.feed(samples, n, [bits](uint8_t code, bool) {
     if (code >> bits) zt::fuzz::fail("a received code wider than its data bits");
   });
@@ -121,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (n == 0) break;
       for (size_t i = 0; i < n; ++i)
         if (!std::isfinite(buf[i])) zt::fuzz::fail("a sample read from a sound file is not a number");
-      feed(d, buf.data(), n);
+      feed(d, format.data_bits, buf.data(), n);
       total += static_cast<int64_t>(n);
     }
     return 0;
@@ -129,12 +128,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int kRates[] = {8000, 11025, 22050, 44100, 48000};
   zt::modem::Demodulator d(kRates[in.ConsumeIntegralInRange<size_t>(0, std::size(kRates) - 1)], settings, format);
   while (in.remaining_bytes() > 0) {
-    if (in.ConsumeIntegralInRange<int>(0, 15) == 0) d.reconfigure(settings_from(in), format_from(in));
+    if (in.ConsumeIntegralInRange<int>(0, 15) == 0) {
+      settings = settings_from(in);
+      format = format_from(in);
+      d.reconfigure(settings, format);
+    }
     size_t n = in.ConsumeIntegralInRange<size_t>(1, 2048);
     std::vector<float> samples;
     for (size_t i = 0; i < n && in.remaining_bytes() >= 2; ++i)
       samples.push_back(static_cast<float>(in.ConsumeIntegral<int16_t>()) / 32768.0f);
-    feed(d, samples.data(), samples.size());
+    feed(d, format.data_bits, samples.data(), samples.size());
   }
   return 0;
 }
