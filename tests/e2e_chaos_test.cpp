@@ -163,10 +163,7 @@ TEST(Chaos, RandomKeysAndLineNoiseLeaveTheProgramAliveAndItLeavesCleanly) {
   expect_terminal_restored(t, before, after);
   termios line_after{};
   ASSERT_EQ(tcgetattr(slave, &line_after), 0);
-  EXPECT_EQ(line_after.c_iflag, line_before.c_iflag);
-  EXPECT_EQ(line_after.c_oflag, line_before.c_oflag);
-  EXPECT_EQ(line_after.c_cflag, line_before.c_cflag);
-  EXPECT_EQ(line_after.c_lflag, line_before.c_lflag);
+  expect_line_restored(line_before, line_after);
   close(master);
   close(slave);
   std::printf("chaos: %d keys and %d received bytes in %d s, resident memory %ld -> %ld KiB, seed %u\n", presses,

@@ -169,11 +169,7 @@ TEST_P(EndToEndSignal, LeavesTheLineAndTheTerminalAsTheyWere) {
   ASSERT_TRUE(t.wait_for("z", "EXIT=" + std::to_string(128 + sig)));
   termios line_after{};
   ASSERT_EQ(tcgetattr(slave, &line_after), 0);
-  EXPECT_EQ(line_after.c_iflag, line_before.c_iflag);
-  EXPECT_EQ(line_after.c_oflag, line_before.c_oflag);
-  EXPECT_EQ(line_after.c_cflag, line_before.c_cflag);
-  EXPECT_EQ(line_after.c_lflag, line_before.c_lflag);
-  EXPECT_EQ(cfgetospeed(&line_after), cfgetospeed(&line_before));
+  expect_line_restored(line_before, line_after);
   expect_terminal_restored(t, before, after);
   close(master);
   close(slave);

@@ -1,6 +1,8 @@
 #pragma once
-// The end-to-end check that a program left its terminal as it found it.
+// The end-to-end checks that a program left its terminal and its serial
+// line as it found them.
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <fstream>
 #include <string>
@@ -19,6 +21,17 @@ inline void expect_terminal_restored(TmuxSession& t, const std::string& before, 
   std::getline(a, sa);
   EXPECT_FALSE(sb.empty());
   EXPECT_EQ(sb, sa);
+}
+
+// A serial line's settings after the program let it go are those it had
+// before the program took it (a pty has no modem lines to read back; its
+// settings show that the release ran).
+inline void expect_line_restored(const termios& before, const termios& after) {
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
 }
 
 }  // namespace zt
