@@ -143,13 +143,19 @@ TEST(Chaos, RandomKeysAndLineNoiseLeaveTheProgramAliveAndItLeavesCleanly) {
   EXPECT_LE(rss_end - rss_start, kGrowthBoundKib) << "resident memory grew from " << rss_start << " to " << rss_end
                                                   << " KiB";
 
-  // Back to the terminal screen and out: Esc leaves menus and prompts, F2
-  // three times asks type mode back to receive, Ctrl-Y clears the type-ahead
-  // line by line; then Ctrl-O and, once it asks, Ctrl-U.
+  // Back to the terminal screen and out: Backspace empties a field (a full
+  // one takes no Esc), Esc leaves menus and prompts, N answers a question,
+  // F2 three times asks type mode back to receive, Ctrl-Y clears the
+  // type-ahead line by line; then Ctrl-O and, once it asks, Ctrl-U. The
+  // keys go apart, so that two Escs are not read as Alt-Esc.
   bool asked = false;
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!asked && alive(pid) && std::chrono::steady_clock::now() < give_up) {
-    for (const char* k : {"Escape", "Escape", "Escape", "F2", "F2", "F2", "C-y", "C-y"}) t.keys("z", k);
+    for (const char* k : {"BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "Escape", "n", "Escape", "F2", "F2", "F2",
+                          "C-y", "C-y", "C-y"}) {
+      t.keys("z", k);
+      std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     char sink[4096];
     while (read(master, sink, sizeof sink) > 0) {
