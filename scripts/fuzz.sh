@@ -8,10 +8,11 @@
 #                                         build-fuzz/long/TARGET/corpus, crash inputs are kept in
 #                                         build-fuzz/long/TARGET/crashes
 #   scripts/fuzz.sh figures               inputs run and crash inputs kept per target by long runs
+# FUZZ_BUILD names another build folder (a long run beside the test suite's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
-build="$root/build-fuzz"
+build="$root/${FUZZ_BUILD:-build-fuzz}"
 long="$build/long"
 mode="${1:-ci}"
 shift || true
@@ -19,7 +20,7 @@ shift || true
 targets() { for f in fuzz/targets/*.cpp; do basename "$f" .cpp; done; }
 
 build_targets() {
-  CC=clang CXX=clang++ scripts/setup.sh build-fuzz -DZEPHTRON_FUZZ=ON -DZEPHTRON_TESTS=OFF -DZEPHTRON_BENCH=OFF
+  CC=clang CXX=clang++ scripts/setup.sh "$build" -DZEPHTRON_FUZZ=ON -DZEPHTRON_TESTS=OFF -DZEPHTRON_BENCH=OFF
 }
 
 # Runs one target: run_target NAME SECONDS WORKDIR [more libFuzzer options]. The
