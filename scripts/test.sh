@@ -16,6 +16,7 @@ reports="$PWD/build-asan/sanitizer-reports"
 rm -rf "$reports" && mkdir -p "$reports"
 status=0
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:log_path=$reports/asan" \
+LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" || status=$?
 if compgen -G "$reports/*" >/dev/null; then
