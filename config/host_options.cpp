@@ -302,12 +302,11 @@ std::string host_help_text() {
          "A full-screen radio-teletype terminal.\n"
          "\n"
          "  --call CALL        the station's call sign (1 to 12 letters, digits or '/')\n"
-         "  --com1 TARGET      what COM1 is: a device such as /dev/ttyUSB0, a file,\n"
-         "  --com2 TARGET        air:NAME (a radio channel), audio:DEVICE (a sound card\n"
-         "  --com3 TARGET        as the terminal unit: an ALSA device such as default or\n"
-         "                       plughw:1,0), wav:IN.wav[,OUT.wav] (sound files) or\n"
-         "                       |COMMAND (output piped to the command); an empty\n"
-         "                       TARGET means no port\n"
+         "  --com1 TARGET      what COM1 is: a serial device such as /dev/ttyUSB0 or a\n"
+         "  --com2 TARGET        pty, air:NAME (a radio channel), audio:DEVICE (a sound\n"
+         "  --com3 TARGET        card as the terminal unit: an ALSA device such as\n"
+         "                       default or plughw:1,0) or wav:IN.wav[,OUT.wav] (sound\n"
+         "                       files); an empty TARGET means no port\n"
          "  --lpt1 TARGET      what a printer is: a device such as /dev/usb/lp0, a file\n"
          "  --lpt2 TARGET        (appended to) or |COMMAND such as |lp\n"
          "  --lpt3 TARGET\n"
@@ -356,9 +355,9 @@ std::string sample_config_text() {
          "# The station's call sign: 1 to 12 letters, digits or '/'.\n"
          "call = N0CALL\n"
          "\n"
-         "# The serial ports. A target is a device (/dev/ttyS0, /dev/ttyUSB0), a\n"
-         "# file, air:NAME (a radio channel) or |COMMAND; an empty value means no\n"
-         "# port. Unless set here, " +
+         "# The serial ports. A target is a serial device (/dev/ttyS0, /dev/ttyUSB0,\n"
+         "# a pty), air:NAME (a radio channel), audio:DEVICE or wav:IN.wav,OUT.wav\n"
+         "# (below); an empty value means no port. Unless set here, " +
          (defaults.empty() ? std::string("no port is set") : defaults) +
          ".\n" + port_lines +
          "\n"
