@@ -219,6 +219,7 @@ void clear_buffers_menu(Program& p) {
           p.buf.pix_length = 0;
           std::memset(p.pix.name, 0, sizeof p.pix.name);
           std::memset(p.pix.load_name, 0, sizeof p.pix.load_name);
+          p.pix_file = PixFileState{};  // and the path it came from
           draw_title_line(p);
         }
         return;

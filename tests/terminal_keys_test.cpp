@@ -285,10 +285,12 @@ TEST_F(TerminalKeys, ClearingTheTypeBufferInBreakModeEmptiesTheBreakText) {
 
 TEST_F(TerminalKeys, ClearingThePixBufferRedrawsTheTitle) {
   std::snprintf(p().pix.name, sizeof p().pix.name, "%s", "SHIP.PIX");
+  std::snprintf(p().pix_file.path, sizeof p().pix_file.path, "%s", "C:\\PIX\\SHIP.PIX");
   p().buf.pix_length = 500;
   tap_ext(h, scan::kF6);
   tap_text(h, "p");
   EXPECT_EQ(p().pix.name[0], 0);
+  EXPECT_EQ(p().pix_file.path[0], 0);
   EXPECT_EQ(p().buf.pix_length, 0);
   EXPECT_EQ(h.cells(1, 1, 70), cp437("═ DATE: 12/20/26 ════ ZEPHTRON PROGRAM VER 1.2A ══ BY QXQX ════ TIME: "));
 }
@@ -446,6 +448,36 @@ TEST_F(TerminalKeys, ShiftF8SendsTheMarkedBlockAndTheReceiveClearForgetsIt) {
   EXPECT_EQ(p().tx.block.buffer, 0);
   EXPECT_EQ(p().tx.block.start, 0);
   EXPECT_EQ(p().tx.block.end, 0);
+}
+
+// A block going out is the block as Shift-F8 found it, whatever the keys
+// typed meanwhile do to the chosen block: the receive buffer cleared, the
+// block dropped or chosen again in block mode.
+TEST(MarkedBlockSend, SendsTheBlockAsChosenWhateverTheKeysMeanwhile) {
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> keys;
+  } cases[] = {
+      {"receive buffer cleared", {0x4000, 0x1372}},                  // F6, R
+      {"block dropped in a view", {0x4200, 0x1372, kEsc, kEsc}},     // F8, R, Esc, Esc
+      {"another block chosen", {0x4200, 0x1372, 0x4D00, 0x3002, 0x4D00, 0x1205, 0x4200, kEsc}},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    tap_ctrl(h, 'v');  // ASCII8: the codes on the line are the characters
+    h.receive("HELLO" + std::string(100, 'Z') + "\r\nNOT IN THE BLOCK\r\n");
+    h.program().tx.block = BlockChoice{2, 0, 104};
+    tap_ctrl(h, 't');
+    h.run_seconds(2);
+    h.serial().clear_records();
+    tap_ext(h, scan::kShiftF1 + 7);
+    h.run_seconds(2);
+    for (uint16_t k : c.keys) tap(h, k);
+    h.run_seconds(30);
+    std::vector<uint8_t> codes = h.serial().sent_codes();
+    std::string sent(codes.begin(), codes.end());
+    EXPECT_EQ(sent, "HELLO" + std::string(74, 'Z') + "\r\n" + std::string(26, 'Z')) << c.what;  // broken at column 80
+  }
 }
 
 // Every key word and a burst of each: nothing crashes, nothing is written

@@ -58,7 +58,11 @@ void send_block_char(Program& p, uint8_t ch) {
 }  // namespace
 
 void send_marked_block(Program& p, int which) {
-  BlockChoice& b = p.tx.block;
+  // The block as it was chosen: the passes between its characters may
+  // clear or choose blocks (F6 R, block mode), and a walk to an end mark
+  // cleared meanwhile went on through the rest of the ring, text that was
+  // never marked.
+  const BlockChoice b = p.tx.block;
   const uint8_t* data = which == 1 ? p.buf.sent.data.get() : p.buf.recv.data.get();
   uint16_t last = which == 1 ? kXmitSentLast : kRecvLast;
   if (b.buffer == 0 || !data || b.start > last || b.end > last) return;
@@ -84,7 +88,7 @@ void send_marked_block(Program& p, int which) {
     pos = pos >= last ? 0 : static_cast<uint16_t>(pos + 1);
     if (pos == b.start) {
       // The walk came round the whole ring to the start mark again.
-      b = BlockChoice{};
+      p.tx.block = BlockChoice{};
       break;
     }
   }
