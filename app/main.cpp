@@ -105,7 +105,9 @@ int main(int argc, char** argv) {
   int code = 0;
   std::string farewell;
   {
-    zt::TerminalUi ui;
+    zt::TerminalUi::Options ui_options;
+    ui_options.eight_bit_alt = config.eight_bit_alt;
+    zt::TerminalUi ui(ui_options);
     machine.attach(ui, video, keyboard);
     BellTones tones(ui);
     zt::Speaker speaker(&tones);

@@ -66,6 +66,10 @@ class Parser {
     if (key == "dir") return set_dir(expand(value, from_file));
     if (key == "drive") return set_drive_pair(value, from_file);
     if (is_modem_key(key)) return set_modem_option(config().modem, key, value, !from_file);
+    if (key == "eight-bit-alt") {
+      if (read_yes_no(value, !from_file, config().eight_bit_alt)) return "";
+      return "bad eight-bit-alt '" + value + "': use yes or no";
+    }
     if (key.size() == 7 && key.compare(0, 6, "drive.") == 0) return set_drive(key[6], expand(value, from_file));
     return "unknown key '" + key + "'";
   }
@@ -176,7 +180,7 @@ constexpr Option kOptions[] = {
     {"call", true},  {"com1", true},     {"com2", true},       {"com3", true},  {"lpt1", true},
     {"lpt2", true},  {"lpt3", true},     {"drive", true},      {"dir", true},   {"config", true},
     {"mark", true},  {"shift", true},    {"reverse", false, true}, {"ptt", true}, {"help", false},
-    {"version", false},
+    {"version", false}, {"eight-bit-alt", false, true},
 };
 
 std::string env_or_empty(const std::map<std::string, std::string>& env, const char* name) {
@@ -319,6 +323,11 @@ std::string host_help_text() {
          "  --ptt HOW          how RTS keys the transmitter: none (VOX, the default),\n"
          "                       rts:DEVICE or dtr:DEVICE (a serial line),\n"
          "                       hamlib:MODEL:DEVICE[@SPEED] or rigctld[:PORT]\n"
+         "  --eight-bit-alt[=no]\n"
+         "                     the terminal sends Alt-1 as the byte 0xB1 or as U+00B1\n"
+         "                       (its eighth bit set) rather than as Esc 1: such bytes\n"
+         "                       and U+0080..U+00FF are Alt keys, not text, unless the\n"
+         "                       terminal reports that it sends Esc before Alt\n"
          "  --help             show this text and exit\n"
          "  --version          show the version and exit\n"
          "\n"
@@ -371,6 +380,14 @@ std::string sample_config_text() {
          "#shift = 170\n"
          "#reverse = no\n"
          "#ptt = none\n"
+         "\n"
+         "# Alt keys. The program asks the terminal to send Esc before an Alt key;\n"
+         "# xterm does once asked, most other terminals always do, and tmux does\n"
+         "# where its own terminal does. A terminal that sets the eighth bit instead\n"
+         "# (Alt-1 as the byte 0xB1 or as U+00B1, tmux in a default xterm)\n"
+         "# wants eight-bit-alt = yes: such bytes and the characters U+0080..U+00FF\n"
+         "# are then Alt keys, not text, unless the terminal reports Esc before Alt.\n"
+         "#eight-bit-alt = no\n"
          "\n"
          "# The printers: a device (/dev/usb/lp0), a file (appended to) or\n"
          "# |COMMAND, which gets the printed text on its input. None unless set.\n"

@@ -46,6 +46,7 @@ struct HostConfig {
   std::map<char, std::string> drives;           // 'A'..'Z' -> absolute host folder
   std::string start_dir;                        // absolute host folder
   ModemHostConfig modem;                        // the sound-card terminal unit's settings
+  bool eight_bit_alt = false;                   // the terminal sends Alt as an 8-bit character
 
   // Returns the target of a port ("" for none).
   const std::string& port(HostPort p) const { return ports[static_cast<size_t>(p)]; }

@@ -46,6 +46,18 @@ std::string absolute_file(const std::string& path, const std::string& base, cons
 
 }  // namespace
 
+bool read_yes_no(const std::string& value, bool from_command_line, bool& out) {
+  std::string v = lower(value);
+  if (v == "yes" || v == "on" || v == "1" || (v.empty() && from_command_line)) {
+    out = true;
+  } else if (v == "no" || v == "off" || v == "0") {
+    out = false;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool is_modem_key(const std::string& key) {
   return key == "mark" || key == "shift" || key == "reverse" || key == "ptt";
 }
@@ -67,14 +79,7 @@ std::string set_modem_option(ModemHostConfig& modem, const std::string& key, con
     return "";
   }
   if (key == "reverse") {
-    std::string v = lower(value);
-    if (v == "yes" || v == "on" || v == "1" || (v.empty() && from_command_line)) {
-      modem.reverse = true;
-    } else if (v == "no" || v == "off" || v == "0") {
-      modem.reverse = false;
-    } else {
-      return "bad reverse '" + value + "': use yes or no";
-    }
+    if (!read_yes_no(value, from_command_line, modem.reverse)) return "bad reverse '" + value + "': use yes or no";
     return "";
   }
   if (key == "ptt") return parse_push_to_talk(value, modem.ptt);

@@ -32,6 +32,11 @@ struct ModemHostConfig {
   PushToTalkConfig ptt;
 };
 
+// Reads a yes or no ("yes", "on", "1"; "no", "off", "0"; any case) into
+// out. On the command line an empty value (the option given alone) is yes.
+// Returns false, out untouched, for anything else.
+bool read_yes_no(const std::string& value, bool from_command_line, bool& out);
+
 // Returns whether a host-configuration key is one of the modem's: "mark",
 // "shift", "reverse", "ptt".
 bool is_modem_key(const std::string& key);

@@ -113,7 +113,9 @@ void FuzzProgram::step(FuzzedDataProvider& in, unsigned ops) {
     case kOpTerminalBytes: {
       KeyDecoder decoder;
       std::vector<InputEvent> events;
-      decoder.feed(in.ConsumeRandomLengthString(32), 0, events);
+      std::string bytes = in.ConsumeRandomLengthString(32);
+      decoder.set_eight_bit_alt(in.ConsumeBool());  // 8-bit characters as Alt keys or as text
+      decoder.feed(bytes, 0, events);
       decoder.expire(KeyDecoder::kEscTimeoutUs, events);
       for (const InputEvent& e : events) {
         if (m_h.finished()) break;

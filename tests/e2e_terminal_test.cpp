@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sys/wait.h>
 
 #include "tests/process_cpu.h"
@@ -72,6 +73,23 @@ TEST_F(EndToEnd, CtrlOCtrlULeavesTheTerminalAsItWas) {
   EXPECT_NE(s.find("BEFORE-MARK"), std::string::npos);
   EXPECT_NE(s.find("VY 73,"), std::string::npos);
   expect_terminal_restored(t, before, after);
+}
+
+// Alt-1 as tmux sends it (Esc 1) puts the mark of message port 1 into the
+// type window: a digit in the marker colours, where the "1" typed after it
+// is in the type window's own.
+TEST_F(EndToEnd, AltOneInsertsThePortMark) {
+  TempDir dir;
+  TmuxSession t;
+  t.start("z", program_command(dir.path, "--call N0CALL --com2 air:" + channel_name("alt")));
+  ASSERT_TRUE(t.wait_for("z", "RECV BUFF"));
+  t.literal("z", "-");
+  t.keys("z", "M-1");
+  t.literal("z", "1-");
+  ASSERT_TRUE(t.wait_for("z", "-11-")) << t.screen("z");
+  std::string coloured = t.run("capture-pane -p -e -t zt:z");
+  const std::regex mark_then_typed("-(\x1b\\[[0-9;]*m)+1(\x1b\\[[0-9;]*m)+1-");
+  EXPECT_TRUE(std::regex_search(coloured, mark_then_typed)) << coloured;
 }
 
 // A COM port that cannot be opened: one line on stderr naming the port,

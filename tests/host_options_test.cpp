@@ -126,7 +126,7 @@ TEST_F(HostOptions, HelpAndVersionWinOverEverythingElse) {
   EXPECT_EQ(host_version_text(), "zephtron 1.2A\n");
   std::string help = host_help_text();
   for (const char* opt : {"--call", "--com1", "--com3", "--lpt1", "--lpt3", "--drive", "--dir", "--config", "--mark",
-                          "--shift", "--reverse", "--ptt", "--help", "--version"})
+                          "--shift", "--reverse", "--ptt", "--eight-bit-alt", "--help", "--version"})
     EXPECT_NE(help.find(opt), std::string::npos) << opt;
 }
 
@@ -296,6 +296,17 @@ TEST_F(HostOptions, SoundCardSettingsFromTheFileAndTheCommandLine) {
       {"rigctld:4600", {.kind = PushToTalkConfig::Kind::kRigctld, .port = 4600}},
   };
   for (const auto& c : ptts) EXPECT_EQ(parse({"--ptt", c.text}).config.modem.ptt, c.want) << c.text;
+}
+
+TEST_F(HostOptions, EightBitAltIsOffUnlessSet) {
+  EXPECT_FALSE(parse({}).config.eight_bit_alt);
+  write_config(m_dir + "/z.conf", "eight-bit-alt = Yes\n");
+  m_env["ZEPHTRON_CONFIG"] = m_dir + "/z.conf";
+  EXPECT_TRUE(parse({}).config.eight_bit_alt);
+  EXPECT_FALSE(parse({"--eight-bit-alt=no"}).config.eight_bit_alt);  // the option wins
+  m_env.erase("ZEPHTRON_CONFIG");
+  EXPECT_TRUE(parse({"--eight-bit-alt"}).config.eight_bit_alt);
+  EXPECT_EQ(parse({"--eight-bit-alt=8"}).error, "zephtron: --eight-bit-alt: bad eight-bit-alt '8': use yes or no");
 }
 
 TEST_F(HostOptions, BadSoundCardSettingsGiveOneClearLine) {

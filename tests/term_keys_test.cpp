@@ -203,6 +203,47 @@ TEST(TermKeys, BareEscAfterTimeOut) {
   EXPECT_EQ(words("\x1b["), (std::vector<uint16_t>{0x1A00}));
 }
 
+// xterm's two forms of Alt-1 and Alt-A: Esc before the key (metaSendsEscape)
+// and the eighth bit set (eightBitInput), as the character it names in a
+// UTF-8 locale or as the raw byte in another. The 8-bit forms are Alt keys
+// only with the setting on, and only until the terminal reports both Alt
+// modes set; otherwise the characters are text.
+TEST(TermKeys, AltWithEscOrTheEighthBit) {
+  struct AltCase {
+    const char* name;
+    std::string bytes;
+    std::vector<uint16_t> off, on;
+  };
+  const std::vector<AltCase> cases = {
+      {"Esc 1", "\x1b" "1", {0x7800}, {0x7800}},
+      {"Esc a", "\x1b" "a", {0x1E00}, {0x1E00}},
+      {"U+00B1 (Alt-1)", "\xc2\xb1", {0x00F1}, {0x7800}},  // plus-minus, CP437 0xF1
+      {"U+00E1 (Alt-A)", "\xc3\xa1", {0x00A0}, {0x1E00}},  // a acute, CP437 0xA0
+      {"U+00C1 (Alt-Shift-A)", "\xc3\x81", {}, {0x1E00}},
+      {"U+008D (Alt-Enter)", "\xc2\x8d", {}, {0x1C00}},
+      {"raw 0xB1", "\xb1", {}, {0x7800}},
+      {"raw 0xE1", "\xe1", {}, {0x1E00}},
+      {"raw 0xE1 then a key", "\xe1" "b", {0x3062}, {0x1E00, 0x3062}},
+      {"raw 0xE1 0xB1 in one read", "\xe1\xb1", {}, {0x1E00, 0x7800}},
+      {"raw 0xFF (Alt-Backspace)", "\xff", {}, {0x0E00}},
+      {"beyond U+00FF stays text", "\xe2\x95\x90", {0x00CD}, {0x00CD}},  // box line, CP437 0xCD
+  };
+  for (const AltCase& c : cases) {
+    KeyDecoder off, on;
+    on.set_eight_bit_alt(true);
+    EXPECT_EQ(words(off, c.bytes), c.off) << c.name << ", setting off";
+    EXPECT_EQ(words(on, c.bytes), c.on) << c.name << ", setting on";
+  }
+
+  // The replies to the mode queries: 1036 set is not enough, nor is 1039
+  // reset; both set (3: permanently) make the characters text again, from
+  // the next byte on.
+  KeyDecoder d;
+  d.set_eight_bit_alt(true);
+  EXPECT_EQ(words(d, "\x1b[?1036;1$y\x1b[?1039;2$y\xc2\xb1"), (std::vector<uint16_t>{0x7800}));
+  EXPECT_EQ(words(d, "\x1b[?1039;3$y\xc2\xb1\xb1\x1b" "1"), (std::vector<uint16_t>{0x00F1, 0x7800}));
+}
+
 TEST(TermKeys, KittyProtocol) {
   const std::vector<Case> cases = {
       {"a", "\x1b[97u", {0x1E61}},

@@ -130,15 +130,19 @@ class TermUiTest : public ::testing::Test {
     ::close(m_slave);
   }
 
-  void start(bool probe_kitty = false, bool signals = false, const char* term = "xterm-256color") {
+  TerminalUi::Options options(bool probe_kitty = false, bool signals = false, const char* term = "xterm-256color") {
     TerminalUi::Options o;
     o.in_fd = m_slave;
     o.out_fd = m_slave;
     o.term = term;
     o.handle_signals = signals;
     o.probe_kitty = probe_kitty;
-    m_ui = std::make_unique<TerminalUi>(o);
+    return o;
   }
+  void start(bool probe_kitty = false, bool signals = false, const char* term = "xterm-256color") {
+    start(options(probe_kitty, signals, term));
+  }
+  void start(const TerminalUi::Options& o) { m_ui = std::make_unique<TerminalUi>(o); }
 
   // Returns everything the front end has written so far: a marker written
   // behind it shows where it ends, so no time-out is involved.
@@ -231,6 +235,47 @@ TEST_F(TermUiTest, TakesTheTerminalAndGivesItBack) {
   tcgetattr(m_slave, &back);
   EXPECT_EQ(back.c_lflag, m_cooked.c_lflag);
   EXPECT_EQ(back.c_iflag, m_cooked.c_iflag);
+}
+
+// Esc before Alt (xterm's modes 1036 and 1039): saved and set when the
+// terminal is taken, asked about once, restored on each hand-back.
+TEST_F(TermUiTest, AltModesAreSetAtStartAndRestoredOnEachHandBack) {
+  const std::string on = "\x1b[?1036;1039s\x1b[?1036;1039h", query = "\x1b[?1036$p\x1b[?1039$p",
+                    back = "\x1b[?1036;1039r";
+  start();
+  std::string in = drain();
+  EXPECT_NE(in.find(on), std::string::npos);
+  EXPECT_NE(in.find(query), std::string::npos);
+  EXPECT_EQ(in.find(back), std::string::npos);
+  m_ui->suspend();
+  EXPECT_NE(drain().find(back), std::string::npos);
+  m_ui->resume();
+  in = drain();
+  EXPECT_NE(in.find(on), std::string::npos);
+  EXPECT_EQ(in.find(query), std::string::npos);
+  m_ui.reset();
+  EXPECT_NE(drain().find(back), std::string::npos);
+
+  // The same bytes when a signal's handler gives the terminal back.
+  start(false, true);
+  drain();
+  TerminalUi::emergency_restore();
+  EXPECT_NE(drain().find(back), std::string::npos);
+}
+
+// The 8-bit Alt setting reaches the decoder: "\xc2\xb1" (xterm's Alt-1 in
+// a UTF-8 locale) is Alt-1, until the terminal answers the mode queries
+// with both modes set; then it is the character, even in the same read.
+TEST_F(TermUiTest, EightBitAltHoldsUntilTheTerminalReportsEscBeforeAlt) {
+  TerminalUi::Options o = options();
+  o.eight_bit_alt = true;
+  start(o);
+  drain();
+  type("\xc2\xb1");
+  EXPECT_EQ(m_kbd.read(), 0x7800);
+  type("\x1b[?1036;1$y\x1b[?1039;1$y" "\xc2\xb1");
+  EXPECT_EQ(m_kbd.read(), 0x00F1);  // the character, in CP437
+  EXPECT_EQ(m_kbd.pending(), 0);
 }
 
 TEST_F(TermUiTest, DrawsChangedCellsOnly) {
@@ -383,6 +428,7 @@ TEST_F(TermUiTest, LinuxConsoleGetsNoExtendedKeyRequests) {
   std::string in = drain();
   EXPECT_EQ(in.find("\x1b[>"), std::string::npos);
   EXPECT_EQ(in.find("\x1b[?u"), std::string::npos);
+  EXPECT_EQ(in.find("\x1b[?1036"), std::string::npos);  // the console's Alt is its keyboard's meta mode
   put(0, 0, "H", 0x0E);
   m_ui->present(m_video);
   EXPECT_NE(drain().find("\x1b[0;1;33;40mH"), std::string::npos);  // bold for bright

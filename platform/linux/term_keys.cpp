@@ -105,6 +105,14 @@ Key control_key(uint8_t b) {
   }
 }
 
+// Returns the key typed with Alt whose 7-bit code is c (sent as ESC c, or
+// as c with the eighth bit set).
+Key alt_key(uint8_t c) {
+  Key k = (c < 0x20 || c == 0x7F) ? control_key(c) : Key{KeyName::Char, c, 0};
+  k.mods |= kModAlt;
+  return k;
+}
+
 // Turns a terminal modifier number (1 + bits) into Shift/Alt/Ctrl bits;
 // returns false for Super or Hyper, which the PC keyboard does not have.
 bool modifier_bits(long number, uint8_t* mods) {
@@ -282,15 +290,8 @@ KeyDecoder::Parse KeyDecoder::parse_one(size_t& pos, bool final, std::vector<Inp
       pos += 1;
       return Parse::Done;
     }
-    if (n >= 0x20 && n < 0x7F) {
-      emit_key(Key{KeyName::Char, n, kModAlt}, out);
-      pos += 2;
-      return Parse::Done;
-    }
-    if (n < 0x20 || n == 0x7F) {
-      Key k = control_key(n);
-      k.mods |= kModAlt;
-      emit_key(k, out);
+    if (n < 0x80) {
+      emit_key(alt_key(n), out);
       pos += 2;
       return Parse::Done;
     }
@@ -309,29 +310,43 @@ KeyDecoder::Parse KeyDecoder::parse_one(size_t& pos, bool final, std::vector<Inp
     pos += 1;
     return Parse::Done;
   }
+  return parse_high(pos, final, out);
+}
 
-  // UTF-8.
-  size_t len = (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3 : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
-  if (len == 0) {
-    pos += 1;  // not a lead byte: dropped
+// A byte with the eighth bit set at pos: a UTF-8 character, or (when 8-bit
+// Alt is on) a key with Alt as such a terminal sends it.
+KeyDecoder::Parse KeyDecoder::parse_high(size_t& pos, bool final, std::vector<InputEvent>& out) {
+  const std::string& s = m_pending;
+  const uint8_t b = static_cast<uint8_t>(s[pos]);
+  const size_t left = s.size() - pos;
+  // A byte that begins no whole UTF-8 character: with 8-bit Alt on, the
+  // raw form of a key with Alt; otherwise it goes, with the `length` bytes
+  // of the broken character it begins. Raw keys that happen to form a
+  // character (Alt-A, Alt-1, Alt-1 in one read) are that character: they
+  // are told apart a key at a time.
+  auto not_utf8 = [&](size_t length) {
+    if (eight_bit_alt()) {
+      emit_key(alt_key(b & 0x7F), out);
+      length = 1;
+    }
+    pos += length;
     return Parse::Done;
-  }
+  };
+  size_t len = (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3 : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
+  if (len == 0) return not_utf8(1);  // not a lead byte
   char32_t u = b & (0x3F >> (len - 1));
   for (size_t k = 1; k < len; ++k) {
     if (k >= left) {
       if (!final) return Parse::NeedMore;
-      pos = s.size();  // cut short: dropped
-      return Parse::Done;
+      return not_utf8(left);  // cut short
     }
     uint8_t c = static_cast<uint8_t>(s[pos + k]);
-    if ((c & 0xC0) != 0x80) {
-      pos += k;  // broken sequence: dropped up to the byte that broke it
-      return Parse::Done;
-    }
+    if ((c & 0xC0) != 0x80) return not_utf8(k);  // broken up to the byte that broke it
     u = (u << 6) | (c & 0x3F);
   }
   pos += len;
-  emit_key(Key{KeyName::Char, u, 0}, out);
+  if (eight_bit_alt() && u <= 0xFF) emit_key(alt_key(static_cast<uint8_t>(u & 0x7F)), out);
+  else emit_key(Key{KeyName::Char, u, 0}, out);
   return Parse::Done;
 }
 
@@ -371,8 +386,9 @@ KeyDecoder::Parse KeyDecoder::parse_csi(size_t start, size_t& pos, bool final, u
       intermediates = true;
     } else if (c >= 0x40 && c <= 0x7E) {
       pos = j + 1;
-      if (!intermediates)
-        csi_event(std::string_view(s).substr(i, param_end - i), static_cast<char>(c), extra_mods, out);
+      std::string_view params = std::string_view(s).substr(i, param_end - i);
+      if (!intermediates) csi_event(params, static_cast<char>(c), extra_mods, out);
+      else if (c == 'y' && std::string_view(s).substr(param_end, j - param_end) == "$") mode_report(params);
       return Parse::Done;
     } else {
       pos = j;  // a byte that cannot be inside a sequence: what came before is dropped
@@ -423,6 +439,16 @@ KeyDecoder::Parse KeyDecoder::parse_ss3(size_t start, size_t& pos, bool final, u
   if (!final) return Parse::NeedMore;
   pos = s.size();
   return Parse::Done;
+}
+
+// DECRPM, the reply to a mode query: "?1036;1" is private mode 1036, set
+// (1 set, 2 reset, 3 permanently set, 4 permanently reset, 0 unknown).
+void KeyDecoder::mode_report(std::string_view params) {
+  if (params.empty() || params[0] != '?') return;
+  auto f = split_params(params.substr(1));
+  const long mode = field(f, 0), setting = field(f, 1);
+  const uint8_t bit = mode == kMetaSendsEscapeMode ? 1 : mode == kAltSendsEscapeMode ? 2 : 0;
+  if (setting == 1 || setting == 3) m_escaped_alt |= bit;
 }
 
 void KeyDecoder::csi_event(std::string_view params, char final_byte, uint8_t extra_mods,

@@ -16,13 +16,20 @@
 // caller passes the time of each read, which keeps it a pure, testable
 // state machine.
 //
+// Alt comes as Esc before the key. A terminal may send it as the key's
+// character with the eighth bit set instead (xterm's eightBitInput: Alt-1
+// 0xB1, Alt-A 0xE1), as that byte or, in a UTF-8 locale, as the character
+// U+0080..U+00FF it names ("\xC2\xB1" is "±"). Nothing in the bytes tells
+// such a key from the same character typed or pasted as text, so they are
+// Alt keys only where set_eight_bit_alt() says so.
+//
 // Which keys work where (PC key names, "yes" means the BIOS word arrives):
 //
 //   key                         xterm  tmux  Linux console  kitty protocol
 //   letters, digits, symbols    yes    yes   yes            yes
 //   Enter Tab Backspace Esc     yes    yes   yes            yes
 //   Ctrl-A .. Ctrl-Z            yes    yes   yes            yes
-//   Alt-letter, Alt-digit       yes    yes   yes            yes
+//   Alt-letter, Alt-digit       yes*   yes** yes            yes
 //   F1-F10                      yes    yes   yes            yes
 //   Shift-F1 .. Shift-F8        yes    yes   yes            yes
 //   Shift-F9, Shift-F10         yes    yes   no             yes
@@ -35,8 +42,11 @@
 //   Ctrl-Enter (0x1C0A)         yes*   yes** no (Enter)     yes
 //   Shift/Ctrl/Alt held alone   no     no    no             yes
 //
-//   *  with modifyOtherKeys, which the terminal front end asks for.
-//   ** with "set -g extended-keys on" in tmux.conf.
+//   *  with modifyOtherKeys and metaSendsEscape (Alt as Esc before the
+//      key), which the terminal front end asks for.
+//   ** Ctrl-Enter with "set -g extended-keys on" in tmux.conf; Alt keys
+//      where the terminal tmux runs in sends Esc before Alt (tmux passes an
+//      8-bit Alt character on as text), or with set_eight_bit_alt().
 // Desktop environments and window managers may take some combinations
 // (often Ctrl-Alt-Fn, Alt-F4, Alt-F10) before the terminal sees them.
 #include <cstdint>
@@ -89,6 +99,10 @@ struct InputEvent {
   bool operator==(const InputEvent&) const = default;
 };
 
+// xterm's private modes for Esc before a key with Meta (metaSendsEscape)
+// and with Alt where it is a modifier of its own (altSendsEscape).
+constexpr int kMetaSendsEscapeMode = 1036, kAltSendsEscapeMode = 1039;
+
 class KeyDecoder {
  public:
   static constexpr int64_t kEscTimeoutUs = 50000;
@@ -110,12 +124,22 @@ class KeyDecoder {
   // Returns the BIOS shift bits of the modifier keys held, as last reported.
   uint8_t held() const;
 
+  // on: the characters U+0080..U+00FF, and bytes with the eighth bit set
+  // that begin no UTF-8 character, are Alt with the key of their low seven
+  // bits (U+00B1 or 0xB1 is Alt-1, U+00E1 or 0xE1 Alt-A), until the
+  // terminal reports (DECRPM, CSI ? mode ; 1 $ y) both Alt modes set. Off
+  // (the default): the characters are text, the bytes are dropped.
+  void set_eight_bit_alt(bool on) { m_eight_bit_alt = on; }
+
  private:
   enum class Parse { Done, NeedMore };
   Parse parse_one(size_t& pos, bool final, std::vector<InputEvent>& out);
   Parse parse_csi(size_t start, size_t& pos, bool final, uint8_t extra_mods, std::vector<InputEvent>& out);
   Parse parse_ss3(size_t start, size_t& pos, bool final, uint8_t extra_mods, std::vector<InputEvent>& out);
   void emit_key(const Key& key, std::vector<InputEvent>& out);
+  Parse parse_high(size_t& pos, bool final, std::vector<InputEvent>& out);
+  void mode_report(std::string_view params);
+  bool eight_bit_alt() const { return m_eight_bit_alt && m_escaped_alt != 3; }
   void csi_event(std::string_view params, char final_byte, uint8_t extra_mods, std::vector<InputEvent>& out);
   void code_event(long code, uint8_t mods, int event, const std::vector<long>& text, std::vector<InputEvent>& out);
   void sync_held(uint8_t mods, uint8_t except_group, std::vector<InputEvent>& out);
@@ -124,6 +148,8 @@ class KeyDecoder {
   std::string m_pending;
   bool m_skipping = false;  // dropping the rest of an over-long sequence
   int64_t m_last_us = 0;
+  bool m_eight_bit_alt = false;
+  uint8_t m_escaped_alt = 0;  // 1: 1036 reported set, 2: 1039
   // Modifier keys down as the kitty protocol reports them: bits of
   // kHeldLeftShift... (left and right kept apart so that letting go of one
   // of two held keys keeps the other).

@@ -31,6 +31,20 @@ constexpr int kCols = VideoAdapter::kCols;
 // text (16) keeps Shift with a letter or digit right on any layout.
 constexpr int kKittyFlags = 1 | 2 | 8 | 16;
 
+// Esc before Alt: xterm's private modes 1036 (a key with Meta) and 1039 (a
+// key with Alt, where Alt is a modifier of its own); without them xterm
+// sends Alt-1 as "±". They are saved before they are set and restored when
+// the terminal is handed back (XTSAVE, XTRESTORE) rather than reset: that
+// gives back what the user had, where a reset would turn off an Esc before
+// Alt that a resource (XTerm*metaSendsEscape) or an earlier program set. A
+// terminal that knows neither the modes nor the saving ignores all of it
+// (tmux does); one that knew the modes but could not restore them would
+// keep Esc before Alt afterwards, the lesser harm. The query's replies
+// tell the key decoder whether Alt now comes with Esc (set_eight_bit_alt).
+constexpr const char* kAltModesOn = "\x1b[?1036;1039s\x1b[?1036;1039h";  // saved, then set
+constexpr const char* kAltModesQuery = "\x1b[?1036$p\x1b[?1039$p";   // DECRQM: each is answered by DECRPM
+constexpr const char* kAltModesBack = "\x1b[?1036;1039r";
+
 int64_t monotonic_us() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -59,8 +73,9 @@ TerminalUi::TerminalUi() : TerminalUi(Options{}) {}
 TerminalUi::TerminalUi(const Options& options) : m_opt(options) {
   const char* term = m_opt.term ? m_opt.term : std::getenv("TERM");
   m_caps = term_caps(term ? term : "", std::getenv("TMUX") != nullptr);
-  m_extended_keys = !m_caps.linux_console;
-  if (m_opt.probe_kitty && m_extended_keys) m_kitty = Kitty::Waiting;
+  m_xterm_keys = !m_caps.linux_console;
+  if (m_opt.probe_kitty && m_xterm_keys) m_kitty = Kitty::Waiting;
+  m_decoder.set_eight_bit_alt(m_opt.eight_bit_alt);
 
   if (tcgetattr(m_opt.in_fd, &m_saved) == 0) {
     m_have_termios = true;
@@ -105,7 +120,7 @@ void TerminalUi::emergency_restore() { term_restore::restore_now(); }
 void TerminalUi::update_leave_sequence() {
   std::string s;
   if (m_kitty == Kitty::Active) s += "\x1b[<u\x1b[?1004l";  // pop the keyboard mode, focus reports off
-  if (m_extended_keys) s += "\x1b[>4m";                     // modifyOtherKeys back to its default
+  if (m_xterm_keys) s += std::string("\x1b[>4m") + kAltModesBack;  // modifyOtherKeys to its default, Alt as it was
   s += "\x1b[r\x1b[0m\x1b[?7h";
   s += m_caps.linux_console ? "\x1b[?0c" : "\x1b[0 q";  // cursor shape back to the default
   s += "\x1b[?25h\x1b[?1049l";
@@ -116,7 +131,10 @@ void TerminalUi::update_leave_sequence() {
 void TerminalUi::take_terminal(bool first) {
   if (m_have_termios) tcsetattr(m_opt.in_fd, TCSANOW, &m_raw);
   std::string s = "\x1b[?1049h\x1b[?7l";  // alternate screen, no autowrap
-  if (m_extended_keys) s += "\x1b[>4;1m";  // modifyOtherKeys: Ctrl-Enter and the like
+  // modifyOtherKeys (Ctrl-Enter and the like) and Esc before Alt; whether
+  // the terminal took the Alt modes is asked once.
+  if (m_xterm_keys) s += std::string("\x1b[>4;1m") + kAltModesOn;
+  if (first && m_xterm_keys) s += kAltModesQuery;
   if (m_kitty == Kitty::Active) s += "\x1b[>" + std::to_string(kKittyFlags) + "u\x1b[?1004h";
   if (first && m_kitty == Kitty::Waiting) s += "\x1b[?u\x1b[c";  // kitty query, then device attributes
   write_all(m_opt.out_fd, s.data(), s.size());

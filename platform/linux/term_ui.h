@@ -22,8 +22,10 @@
 //   zt::TerminalUi ui;                 // fd 0 / fd 1, TERM from the environment
 //   zt::TerminalUi ui(options);        // TerminalUi::Options, e.g. a pty pair
 // The constructor takes the terminal at once: raw mode (no signals, no
-// flow control, no echo), the alternate screen, autowrap off, modifyOtherKeys
-// and a probe for the kitty keyboard protocol (not on the Linux console).
+// flow control, no echo), the alternate screen, autowrap off, and (not on
+// the Linux console) modifyOtherKeys, Alt as Esc before the key (xterm's
+// metaSendsEscape and altSendsEscape, asked whether it took them) and a
+// probe for the kitty keyboard protocol.
 // Every way out gives the terminal back as it was: the destructor, exit(),
 // std::terminate, and SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT,
 // SIGBUS and SIGFPE (restored, then raised again with the default action;
@@ -58,6 +60,9 @@ class TerminalUi : public Ui {
     const char* term = nullptr;  // terminal type; nullptr: the TERM variable
     bool handle_signals = true;  // restore the terminal on signals and exit()
     bool probe_kitty = true;     // ask for the kitty keyboard protocol
+    // Alt comes as an 8-bit character (KeyDecoder::set_eight_bit_alt),
+    // unless the terminal reports that it sends Esc before Alt.
+    bool eight_bit_alt = false;
   };
 
   TerminalUi();
@@ -106,7 +111,7 @@ class TerminalUi : public Ui {
 
   Options m_opt;
   TermCaps m_caps;
-  bool m_extended_keys = false;  // modifyOtherKeys asked for
+  bool m_xterm_keys = false;  // modifyOtherKeys and Esc before Alt asked for
   termios m_saved{};
   termios m_raw{};
   bool m_have_termios = false;
