@@ -104,8 +104,12 @@ void write_text(Program& p, int row, int col, int fg, int bg, int intensity, int
   burst_end(p);
 }
 
+// Departure: a set whose intensity is 0 (the monochrome heading, frame and
+// port-editor sets, the colour notice and server sets) writes the bit
+// clear, not kept: written over a bright cell, its text came out dark grey
+// instead of in the set's colours.
 void write_text(Program& p, int row, int col, const AttrSet& set, const char* text) {
-  write_text(p, row, col, set.fg, set.bg, set.bright, set.blink, text);
+  write_text(p, row, col, set.fg, set.bg, set.bright ? 1 : kNoIntensity, set.blink, text);
 }
 
 int write_editor_row(Program& p, int row, int col, int fg, int bg, int intensity, int blink, const char* text) {

@@ -16,6 +16,13 @@ namespace zt {
 struct Program;
 
 constexpr int kKeep = 99;
+// An intensity for the text routines that writes the bit clear (their 0
+// keeps the cell's bit). Departure: the rows of fixed colours given with an
+// intensity of 0 (black on light grey or green: the status and key lines,
+// the port editor's fields, the view modes' frame rows, the server's texts)
+// are written with it, so that over a bright text that stood there they
+// come out in their colours, not dark grey.
+constexpr int kNoIntensity = 2;
 
 struct ScreenState {
   int swindow_nest = 0;      // type window saved
@@ -26,7 +33,8 @@ struct ScreenState {
 };
 
 void write_text(Program& p, int row, int col, int fg, int bg, int intensity, int blink, const char* text);
-// Writes with an attribute set.
+// Writes with an attribute set, all its fields: a set that is not bright
+// writes the intensity bit clear rather than keeping the cell's.
 void write_text(Program& p, int row, int col, const AttrSet& set, const char* text);
 // Returns the number of characters written, or 80 when the text went on
 // beyond 79 characters.

@@ -44,12 +44,8 @@ const char* const kHelpLines[] = {
 };
 
 // Black on light grey, the colours of the title, status and key lines and
-// of the boxes; the attributes are written whole, so that a cell that was
-// bright before is not left bright.
-void grey(Program& p, int row, int col, const char* text) {
-  write_text(p, row, col, 0, 7, 0, 0, text);
-  set_attributes(p, row, col, static_cast<int>(std::strlen(text)), 0, 7, 0, 0);
-}
+// of the boxes (not dark grey where a cell was bright before).
+void grey(Program& p, int row, int col, const char* text) { write_text(p, row, col, 0, 7, kNoIntensity, 0, text); }
 
 // Window row k on screen row k + 2: columns 1 to 79 from the horizontal
 // offset, column 80 "+" when the text goes on beyond them, else the end
@@ -159,10 +155,8 @@ void refresh_editor_screen(Program& p) {
 }
 
 void show_editor_message(Program& p, const char* text) {
-  // Its attributes are written whole: in block mode a bright SET or CLR
-  // field lies under it.
-  write_text(p, 25, 30, 7, 4, 0, 0, text);
-  set_attributes(p, 25, 30, static_cast<int>(std::strlen(text)), 7, 4, 0, 0);
+  // Not bright: in block mode a bright SET or CLR field lies under it.
+  write_text(p, 25, 30, 7, 4, kNoIntensity, 0, text);
   p.ed.shown.message = true;
 }
 

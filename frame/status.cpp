@@ -44,8 +44,9 @@ const char* const kTypeLines[3] = {
     "╞╡ TYPE BUFF:        ╞═════╡  TRANSMIT  BREAK MODE  ╞═════╡ ROW -    COL -    ╞╡",
 };
 
-// Black on light grey, the colours of the title and status lines.
-void grey(Program& p, int row, int col, const char* text) { write_text(p, row, col, 0, 7, 0, 0, text); }
+// Black on light grey, the colours of the title and status lines (and of
+// the port editor's fields on row 2, written over its bright title).
+void grey(Program& p, int row, int col, const char* text) { write_text(p, row, col, 0, 7, kNoIntensity, 0, text); }
 
 void show_time(Program& p, const DosTime& t) {
   char text[16];
@@ -89,11 +90,10 @@ void clear_rows(Program& p, int first, int last, const AttrSet& a) {
 
 void draw_key_line(Program& p, int shift) {
   if (shift < 0 || shift > 3) shift = 0;
-  // Intensity 2 writes the line black, not dark grey: row 25 is often
-  // redrawn over bright texts (the clear-buffers menu, the exit question,
-  // the Morse banner, the station-ID request), whose intensity bit an
-  // intensity of 0 would keep.
-  write_text(p, 25, 1, 0, p.disp.fkey_background, 2, 0, cp(kKeyLines[shift]));
+  // Black, not dark grey: row 25 is often redrawn over bright texts (the
+  // clear-buffers menu, the exit question, the Morse banner, the station-ID
+  // request).
+  write_text(p, 25, 1, 0, p.disp.fkey_background, kNoIntensity, 0, cp(kKeyLines[shift]));
 }
 
 void draw_function_key_line(Program& p) {

@@ -36,7 +36,7 @@ const char* const kExitQuestion =
 // grey on monochrome ones.
 void alarm_bar(Program& p, int col, const char* text) {
   if (p.disp.colour) write_text(p, 25, col, 7, 4, 1, 0, text);
-  else write_text(p, 25, col, 0, 7, 0, 0, text);
+  else write_text(p, 25, col, 0, 7, kNoIntensity, 0, text);
 }
 
 int shift_state_now(Program& p) {

@@ -84,7 +84,7 @@ void send_identification(Program& p) {
 
 void show_cw_banner(Program& p) {
   if (p.disp.colour) write_text(p, 25, 1, 7, 6, 1, 1, kBanner);
-  else write_text(p, 25, 1, 0, 7, 0, 1, kBanner);
+  else write_text(p, 25, 1, 0, 7, kNoIntensity, 1, kBanner);
   p.cw.banner_showing = true;
 }
 

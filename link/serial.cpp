@@ -260,7 +260,7 @@ void toggle_ascii_bits(Program& p) {
     l.ascii_lcr = kLcrAscii8;
     std::strcpy(l.mode_name, "ASCII8");
   }
-  write_text(p, 16, 72, 0, 7, 0, 0, l.mode_name);
+  write_text(p, 16, 72, 0, 7, kNoIntensity, 0, l.mode_name);
   uart_setup(p);
 }
 

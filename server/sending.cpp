@@ -188,7 +188,9 @@ void show_status(Program& p, const char* text) {
 
 void blank_status(Program& p) { server_blank(p, kStatusRow, 25, kStatusWidth + 1); }
 
-void server_text(Program& p, int row, int col, const char* text) { write_text(p, row, col, 0, 7, 0, 0, text); }
+void server_text(Program& p, int row, int col, const char* text) {
+  write_text(p, row, col, 0, 7, kNoIntensity, 0, text);
+}
 
 void server_blank(Program& p, int row, int col, int n) {
   const AttrSet& a = p.disp.server;

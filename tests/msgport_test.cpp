@@ -65,7 +65,7 @@ TEST(MessagePortEditor, OpensWithTitleFooterAndTheReceiveWindowBelow) {
   EXPECT_EQ(s.h.row(2), "** PORT BUFF:      0 ***  MESSAGE  PORT# 7 EDIT  MODE  **** ROW -  1 COL -  1 **");
   EXPECT_EQ(s.h.row(9), "   MAKE NECESSARY CHANGES IN ABOVE MSG PORT --- PRESS <ESC> KEY WHEN FINISHED   ");
   EXPECT_EQ(s.h.attr(2, 1), s.p.disp.port_editor.byte());
-  EXPECT_EQ(s.h.attr(2, 15) & 0x77, 0x70);  // the count, black on light grey
+  EXPECT_EQ(s.h.attr(2, 15), 0x70);  // the count, black on light grey
   EXPECT_EQ(s.h.attr(5, 1), s.p.disp.type.byte());
   EXPECT_EQ(s.p.term.kbd_state, kKbdFull);
   EXPECT_EQ(s.h.video().cursor_row() + 1, 8);

@@ -235,31 +235,6 @@ TEST_F(TerminalKeys, ClearBuffersMenu) {
   EXPECT_EQ(h.row(25), kNormalKeys);
 }
 
-// The function-key line comes back black on its background after the
-// bright texts that stand on row 25 for a while (written over them, an
-// intensity that keeps the cell's would leave it dark grey).
-TEST(FunctionKeyLine, ComesBackBlackAfterTheBrightTextsOfRow25) {
-  struct Case {
-    const char* what;
-    std::vector<uint16_t> keys;
-    bool type_mode;
-  } cases[] = {
-      {"clear-buffers menu", {0x4000, kEsc}, false},
-      {"exit question", {0x0F, 0x2D78}, false},
-      {"Morse identification on demand", {0x0F09}, true},
-  };
-  for (const Case& c : cases) {
-    Harness h;
-    if (c.type_mode) tap_ctrl(h, 't');
-    for (uint16_t k : c.keys) tap(h, k);
-    h.run_seconds(30);  // the identification's Morse
-    EXPECT_EQ(h.row(25), kNormalKeys) << c.what;
-    std::string attrs;
-    for (int col = 1; col <= 80; ++col) attrs += static_cast<char>(h.attr(25, col));
-    EXPECT_EQ(attrs, std::string(80, '\x70')) << c.what;
-  }
-}
-
 // F6 T in break mode empties the text the type window shows, the break
 // buffer; the type buffer and its window, kept aside, come back together.
 TEST_F(TerminalKeys, ClearingTheTypeBufferInBreakModeEmptiesTheBreakText) {

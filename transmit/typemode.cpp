@@ -231,7 +231,7 @@ void type_mode(Program& p) {
   p.term.kbd_state = kKbdType;
 
   draw_receive_status(p);
-  write_text(p, 18, 1, 0, 7, 0, 0, cp(brk ? kBreakModeLine : kTypeModeLine));
+  write_text(p, 18, 1, 0, 7, kNoIntensity, 0, cp(brk ? kBreakModeLine : kTypeModeLine));
   show_type_status(p, t);
   const AttrSet& a = p.disp.type;
   fill_cells(p, 17, 1, 80, a.fg, a.bg, a.bright, a.blink, ' ');

@@ -106,7 +106,9 @@ class BlockView {
     }
   }
 
-  void frame_text(int row, int col, const char* text) { write_text(m_p, row, col, 0, m_frame_bg, 0, 0, text); }
+  void frame_text(int row, int col, const char* text) {
+    write_text(m_p, row, col, 0, m_frame_bg, kNoIntensity, 0, text);
+  }
   void show_count() {
     m_shown_count = static_cast<long>(m_p.buf.recv.received);
     char text[16];

@@ -92,18 +92,18 @@ class Viewer {
   void draw_frame() {
     int bg = m_p.disp.colour ? 2 : 7;
     bool pix = m_mode == ViewMode::kPix;
-    write_text(m_p, 1, 1, 0, bg, 0, 0, cp(pix ? kPixHeader : kReceiveHeader));
-    write_text(m_p, 16, 1, 0, bg, 0, 0, cp(kKeyLine));
+    write_text(m_p, 1, 1, 0, bg, kNoIntensity, 0, cp(pix ? kPixHeader : kReceiveHeader));
+    write_text(m_p, 16, 1, 0, bg, kNoIntensity, 0, cp(kKeyLine));
     char field[16];
     std::snprintf(field, sizeof field, "%6ld", 0L);
-    write_text(m_p, 1, 12, 0, bg, 0, 0, field);
-    write_text(m_p, 1, 72, 0, bg, 0, 0, field);
+    write_text(m_p, 1, 12, 0, bg, kNoIntensity, 0, field);
+    write_text(m_p, 1, 72, 0, bg, kNoIntensity, 0, field);
     if (pix) {
       char name[sizeof m_p.pix.name];
       std::snprintf(name, sizeof name, "%s", m_p.pix.name);
-      write_text(m_p, 1, 31, 0, bg, 0, 0, name);
+      write_text(m_p, 1, 31, 0, bg, kNoIntensity, 0, name);
       std::snprintf(field, sizeof field, "%6u", static_cast<unsigned>(m_p.buf.pix_length));
-      write_text(m_p, 1, 48, 0, bg, 0, 0, field);
+      write_text(m_p, 1, 48, 0, bg, kNoIntensity, 0, field);
     }
   }
 
