@@ -222,6 +222,10 @@ void clear_buffers_menu(Program& p) {
           p.pix_file = PixFileState{};  // and the path it came from
           draw_title_line(p);
         }
+        // Departure: the function-key line is redrawn here too, as after R
+        // and T; without it the menu's bar stayed on row 25, offering keys
+        // no longer read, until the next change of the shift state.
+        draw_function_key_line(p);
         return;
       default:
         break;

@@ -70,6 +70,17 @@ const Case kCases[] = {
      black_on_grey, kNormalKeys},
     {"key line after the clear-buffers menu's T", [](Harness& h) { ext(h, scan::kF6); letter(h, 't'); }, 25,
      black_on_grey, kNormalKeys},
+    {"key line after the clear-buffers menu's P with a pix loaded",
+     [](Harness& h) {
+       Program& p = h.program();
+       std::snprintf(p.pix.name, sizeof p.pix.name, "%s", "SHIP.PIX");
+       p.buf.pix_length = 1;
+       ext(h, scan::kF6);
+       letter(h, 'p');
+     },
+     25, black_on_grey, kNormalKeys},
+    {"key line after the clear-buffers menu's P refused (no pix)", [](Harness& h) { ext(h, scan::kF6); letter(h, 'p'); },
+     25, black_on_grey, kNormalKeys},
     {"key line after the exit question and another key", [](Harness& h) { ctrl(h, 'o'); letter(h, 'x'); }, 25,
      black_on_grey, kNormalKeys},
     {"key line after the Morse identification on demand",
