@@ -236,7 +236,9 @@ class Cell : public OperatorKeys {
         EXPECT_FALSE(taken);
         EXPECT_FALSE(stored);
         bool extended = (key.word & 0xFF) == 0 && key.word != zt::ext(scan::kDelete);
-        if (s == I) EXPECT_EQ(tone_count, extended ? 1 : 0);
+        if (s == I) {
+          EXPECT_EQ(tone_count, extended ? 1 : 0);
+        }
         break;
       }
     }
