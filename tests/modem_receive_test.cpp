@@ -1,9 +1,9 @@
 // The modulator into the demodulator in memory, and the demodulator on
 // signals a sound card may bring: every code at every speed and word
-// length, any sample rate from 8,000 to 96,000 Hz, clipping, a DC offset,
-// silence, noise, bursts between noise, a weak station after a strong one,
-// a signal off the set tones, a stop bit sent as space, and a change of
-// speed.
+// length, and at every shift whatever pauses lie between the codes, any
+// sample rate from 8,000 to 96,000 Hz, clipping, a DC offset, silence,
+// noise, bursts between noise, a weak station after a strong one, a signal
+// off the set tones, a stop bit sent as space, and a change of speed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,10 +18,12 @@ namespace zt::modem {
 namespace {
 
 // The audio of codes sent back to back after a lead of mark, then a tail of
-// mark; the modulator's tones may differ from the receiver's. With a pause,
-// the sender keeps mark for that many bits after every other code.
+// mark; the modulator's tones may differ from the receiver's. With pauses,
+// the sender keeps mark for the first of them in bits after the first code,
+// for the second after the second, and so on round them.
 std::vector<float> afsk(double rate, const std::vector<uint8_t>& codes, ModemSettings tones = {},
-                        LineFormat line = {}, double lead_s = 0.3, double tail_s = 0.3, double pause_bits = 0) {
+                        LineFormat line = {}, double lead_s = 0.3, double tail_s = 0.3,
+                        const std::vector<double>& pause_bits = {}) {
   Modulator mod(rate, tones, line);
   mod.set_carrier(true);
   std::vector<float> out;
@@ -31,11 +33,11 @@ std::vector<float> afsk(double rate, const std::vector<uint8_t>& codes, ModemSet
     mod.render(out.data() + at, n);
   };
   run(static_cast<size_t>(lead_s * rate));
-  if (pause_bits > 0) {
+  if (!pause_bits.empty()) {
     for (size_t i = 0; i < codes.size(); ++i) {
       mod.send(codes[i]);
       while (!mod.ready()) run(1);
-      if (i % 2) run(static_cast<size_t>(pause_bits * rate / line.baud));
+      run(static_cast<size_t>(pause_bits[i % pause_bits.size()] * rate / line.baud));
     }
   } else {
     for (uint8_t c : codes) mod.send(c);
@@ -103,8 +105,35 @@ TEST(ModemReceive, EveryCodeComesBackWhateverPausesLieBetweenThem) {
     std::vector<uint8_t> codes;
     for (int c = 0; c < (1 << f.data_bits); ++c) codes.push_back(static_cast<uint8_t>(c));
     for (double pause : {0.3, 0.7, 1.0, 2.5, 3.0, 6.0, 7.5, 12.0}) {
-      Got got = decode(8000, afsk(8000, codes, {}, f, 0.3, 0.3, pause), {}, f);
+      Got got = decode(8000, afsk(8000, codes, {}, f, 0.3, 0.3, {0, pause}), {}, f);
       EXPECT_EQ(got.codes, codes) << f.baud << " baud, " << pause << " bits of pause";
+    }
+  }
+}
+
+// The same at every speed the speed key gives with every shift the
+// settings allow. Pauses of about half a bit after every other code: the
+// start bit where the stream would put the next code then lies half in
+// the pause, neither tone, and a receiver that takes the code for one of
+// the stream, or learns the stream's period from it, loses codes. Pauses
+// of a bit or more after every code from the first: a pause is told from
+// a start bit before the tones' levels are known. 170 Hz at 300 baud puts
+// the tones closer together than the bit rate, so that each tone's filter
+// hears nearly a third of the other's energy.
+TEST(ModemReceive, EveryCodeComesBackAtEverySpeedAndShiftWhateverPausesLieBetweenThem) {
+  const std::vector<std::vector<double>> pauses = {{0, 0.5}, {0, 0.55}, {0, 0.6}, {1.4}, {2.5}};
+  for (double baud : {45.45, 75.0, 110.0, 135.0, 300.0}) {
+    for (double shift : {170.0, 200.0, 425.0, 850.0}) {
+      for (LineFormat f : {LineFormat{baud, 5, 1.5}, LineFormat{baud, 5, 1}, LineFormat{baud, 8, 1}}) {
+        ModemSettings tones{2125, shift, false};
+        std::vector<uint8_t> codes;
+        for (int c = 0; c < 24; ++c) codes.push_back(static_cast<uint8_t>(c * 37 % (1 << f.data_bits)));
+        for (const std::vector<double>& p : pauses) {
+          Got got = decode(8000, afsk(8000, codes, tones, f, 0.3, 0.3, p), tones, f);
+          EXPECT_EQ(got.codes, codes) << baud << " baud, " << shift << " Hz, " << f.data_bits << " bits, "
+                                      << p.back() << " bits of pause";
+        }
+      }
     }
   }
 }

@@ -159,7 +159,7 @@ TEST_F(RttymodemTest, TheSignalHasItsTonesNoJumpsAndTheLengthOfItsCharacters) {
 
 TEST_F(RttymodemTest, BadArgumentsAndFilesSayWhatIsWrong) {
   for (const char* args : {"", "--rx", "--tx --baud 3", "--tx --code morse", "--tx --rate 4000", "--rx a --tx",
-                           "--tx --mark 3000 --shift 1000"}) {
+                           "--tx --mark 3000 --shift 1000", "--tx --baud 1200", "--rx a --baud 300 --shift 140"}) {
     std::string cmd = tool + " " + args + " </dev/null >/dev/null 2>&1";
     EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2) << args;
   }

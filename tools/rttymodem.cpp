@@ -11,8 +11,10 @@
 // A speed is a UART speed, as the program sets it: 45 is the divisor of
 // 45 baud, which the modem sends at 45.45 baud; other speeds come out at
 // 115,200 / divisor (110 is 110.03 baud); a speed with a fraction (45.45)
-// is taken as it is. Baudot is ITA2 letters with United States figures,
-// 1.5 stop bits; ASCII has 7 or 8 data bits and 2 stop bits.
+// is taken as it is, up to 600 baud. The tones must be at least half the
+// speed apart (170 Hz serves to 340 baud). Baudot is ITA2 letters with
+// United States figures, 1.5 stop bits; ASCII has 7 or 8 data bits and 2
+// stop bits.
 //
 // Text to Baudot: letters are folded to upper case, LTRS starts the
 // signal, shifts go out where needed and LTRS again after a space in
@@ -275,7 +277,7 @@ int main(int argc, char** argv) {
     } else if (a == "--reverse") {
       o.modem.reverse = true;
     } else if (a == "--baud") {
-      if (!number(10, 1200, &o.baud)) return usage("--baud needs a speed from 10 to 1200\n");
+      if (!number(10, 600, &o.baud)) return usage("--baud needs a speed from 10 to 600\n");
     } else if (a == "--mark") {
       if (!number(300, 3000, &o.modem.mark_hz)) return usage("--mark needs a frequency from 300 to 3000 Hz\n");
     } else if (a == "--shift") {
@@ -297,6 +299,8 @@ int main(int argc, char** argv) {
     }
   }
   if (o.rx == o.tx) return usage("give one of --rx and --tx\n");
+  // Closer tones are not told apart within a bit.
+  if (o.modem.shift_hz < format_for(o).baud / 2) return usage("the shift must be at least half the speed\n");
   if (o.modem.mark_hz + o.modem.shift_hz + 100 > (o.tx ? o.rate : zt::kWavMaxRate) / 2.0)
     return usage("the tones do not fit under half the sample rate\n");
   return o.rx ? receive(o) : transmit(o);

@@ -49,12 +49,12 @@ void feed(zt::modem::Demodulator& d, int bits, const float* samples, size_t n) {
 }
 
 // The modulator into the demodulator: codes at a standard line format and
-// tones, with pauses of any length between them, must all come back. The
-// tones are at least two thirds of the bit rate apart (300 baud wants 200
-// Hz or more): closer ones are not told apart within a bit.
+// tones, with pauses of any length between them, must all come back, at
+// every shift the settings allow at every speed (170 Hz at 300 baud, the
+// tones closer than the bit rate, as well).
 void loopback(FuzzedDataProvider& in) {
   static const double kRates[] = {8000, 11025, 44100, 48000};
-  static const double kBauds[] = {45.45, 50, 75, 110, 150, 300};
+  static const double kBauds[] = {45.45, 50, 75, 110, 134.5, 150, 300};
   static const double kStops[] = {1, 1.5, 2};
   static const double kShifts[] = {170, 200, 425, 850};
   double rate = kRates[in.ConsumeIntegralInRange<size_t>(0, std::size(kRates) - 1)];
@@ -66,7 +66,6 @@ void loopback(FuzzedDataProvider& in) {
   f.baud = kBauds[in.ConsumeIntegralInRange<size_t>(0, std::size(kBauds) - 1)];
   f.data_bits = in.ConsumeIntegralInRange<int>(5, 8);
   f.stop_bits = kStops[in.ConsumeIntegralInRange<size_t>(0, 2)];
-  if (s.shift_hz < f.baud * 2 / 3) return;
   zt::modem::Modulator mod(rate, s, f);
   mod.set_carrier(true);
   std::vector<float> audio;

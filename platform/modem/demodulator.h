@@ -4,11 +4,14 @@
 //
 // The audio is mixed down to complex baseband around the signal's centre
 // and decimated to about 4 kHz. Each tone has a matched filter, a
-// correlator over one bit, read sixteen times a bit. A character's start
+// correlator over one bit, read sixteen times a bit; what each filter
+// hears of the other tone through its side lobe (much, with the tones
+// closer together than the bit rate) is taken out. A character's start
 // is found where the filters cross from mark to space; its timing is then
 // refined to the position that best explains every bit of the character,
 // and, while characters follow each other without a pause, drawn towards
-// the position the previous ones predict. Each bit is decided on the two
+// the position the previous ones predict (unless the character fits
+// clearly worse there: the sender paused). Each bit is decided on the two
 // tones' amplitudes, each against its own level (learned afresh for each
 // signal), so a signal with one tone faded still decodes. A character
 // whose stop bit is space is handed on with a framing error.

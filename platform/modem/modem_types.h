@@ -15,7 +15,7 @@ namespace zt::modem {
 
 struct ModemSettings {
   double mark_hz = 2125;  // 300 .. 3,000
-  double shift_hz = 170;  // 170, 200, 425, 850 (any value from 50 to 1,000 works)
+  double shift_hz = 170;  // 170, 200, 425, 850 (any value from 50 to 1,000 at least half the baud rate works)
   bool reverse = false;
   bool operator==(const ModemSettings&) const = default;
 };

@@ -125,14 +125,24 @@ Receiver::Energies Receiver::energies_at(double t) const {
   int64_t k1 = std::min(k0 + 1, newest);
   const Energies& a = m_history[k0 % kHistory];
   const Energies& b = m_history[k1 % kHistory];
-  return {static_cast<float>(a.mark + f * (b.mark - a.mark)), static_cast<float>(a.space + f * (b.space - a.space))};
+  double mark = a.mark + f * (b.mark - a.mark), space = a.space + f * (b.space - a.space);
+  // Each filter also hears the other tone, through its side lobe: over a
+  // bit of one tone, the other filter holds m_leak of the tone's energy
+  // (0.3 of it at 300 baud with the tones 170 Hz apart, nothing to speak
+  // of at 45 baud). That share is taken out, so that a bit reads as its
+  // own tone alone and the statistics built on the energies span the
+  // same range whatever the shift.
+  double unmix = 1 / (1 - m_leak * m_leak);
+  return {static_cast<float>((mark - m_leak * space) * unmix), static_cast<float>((space - m_leak * mark) * unmix)};
 }
 
 double Receiver::soft_bit(const Energies& e) const {
   if (!m_levels_known) return (e.mark - e.space) / (e.mark + e.space + 1e-30);
   // Each tone's amplitude against its own level, so that a faded tone
   // counts as much as the other.
-  return std::sqrt(e.mark / m_norm_mark) - std::sqrt(e.space / m_norm_space);
+  // (A filter's energy with the other tone's taken out may be a little
+  // below nothing in noise.)
+  return std::sqrt(std::max(0.0, e.mark / m_norm_mark)) - std::sqrt(std::max(0.0, e.space / m_norm_space));
 }
 
 double Receiver::soft_bit(double t) const { return soft_bit(energies_at(t)); }
@@ -170,14 +180,12 @@ void Receiver::learn(double edge, const std::vector<bool>& bits) {
       m_noise_mark += a * (e.mark - m_noise_mark);
     }
   }
-  // The filter of the tone that is off hears the other through its side
-  // lobe (m_leak of its energy) as well as the noise.
-  auto noise_of = [&](double off, double other_on) {
-    return std::max((off - m_leak * other_on) / (1 - m_leak), 1e-9 * other_on + 1e-30);
-  };
-  double noise_mark = noise_of(m_noise_mark, m_level_space);
-  double noise_space = noise_of(m_noise_space, m_level_mark);
-  double noise = (noise_mark + noise_space) / 2;
+  // The other tone's side lobe taken out, the filter of the tone that is
+  // off holds noise alone, as much as is in the one that is on: 1 / (1 +
+  // m_leak) of the noise a filter hears.
+  double noise_mark = std::max(m_noise_mark, 1e-9 * m_level_space + 1e-30);
+  double noise_space = std::max(m_noise_space, 1e-9 * m_level_mark + 1e-30);
+  double noise = (noise_mark + noise_space) / 2 * (1 + m_leak);
   double signal = (m_level_mark - noise_mark + m_level_space - noise_space) / 2;
   m_ebn0 = std::max(0.0, signal / noise);
   // A tone far weaker than the other is a level not yet learned (a signal

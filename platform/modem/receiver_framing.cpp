@@ -28,6 +28,10 @@ constexpr double kReframeMargin = 2.0;
 // How much clearer (mark before, space after) a later start edge must be
 // than the one a stream predicts for the sender to have paused.
 constexpr double kPauseMargin = 1.0;
+// How much worse (in bit windows read fully right) a character may fit
+// where the character clock draws it than where it was found, for the
+// clock to draw it there.
+constexpr double kInStepMargin = 2.0;
 }  // namespace
 
 void Receiver::step(const CodeSink& sink) {
@@ -137,14 +141,25 @@ bool Receiver::try_frame(const CodeSink& sink) {
   double curve = before - 2 * best_metric + after;
   if (curve < 0) best += std::clamp(0.5 * (before - after) / curve, -0.5, 0.5);
   // A character clock: while characters follow each other, the edge is
-  // drawn towards the one predicted and the period follows the sender's.
+  // drawn towards the one predicted and the period follows the sender's;
+  // but not where the character fits clearly worse than where it was
+  // found, which is no stream's jitter.
   double edge = best;
   double error = best - m_expected;
+  bool in_step = false;
   if (std::abs(error) < half) {
-    edge = m_expected + kPhaseGain * error;
-    m_period = std::clamp(m_period + kPeriodGain * error, m_nominal_period - 0.7 * m_steps,
-                          m_nominal_period + 0.7 * m_steps);
+    double drawn = m_expected + kPhaseGain * error;
+    in_step = frame_metric(drawn) >= best_metric - kInStepMargin;
+    if (in_step) {
+      edge = drawn;
+      m_period = std::clamp(m_period + kPeriodGain * error, m_nominal_period - 0.7 * m_steps,
+                            m_nominal_period + 0.7 * m_steps);
+    }
   }
+  // Read where the stream said but found later, out of its step: the
+  // sender paused, for about half a bit (the start bit where the stream
+  // said was neither tone, so the pause went unseen there).
+  if (m_in_stream && !in_step && error > 0) m_paused = true;
 
   if (!m_in_stream && soft_bit(edge + m_steps) >= 0) return false;  // the start bit is mark
   if (edge < m_last_edge + (m_bits + 1) * m_steps) return false;  // inside the last character
