@@ -2,8 +2,8 @@
 // file's drive and directory, the save with its backup copy, the read-in at
 // the cursor and the block save. The drive and directory changes, the
 // backup's delete and the rename go straight to the DOS services; no
-// command line is ever built, so no file name can run as a command. A file
-// specification without a drive letter is taken relative to the current
+// command line is ever built, so no file name can run as a command. A
+// filespec without a drive letter is taken relative to the current
 // directory.
 #include <cctype>
 #include <cstdio>
@@ -41,7 +41,7 @@ std::string name_part(const std::string& spec) {
   return cut == std::string::npos ? spec : spec.substr(cut + 1);
 }
 
-// Returns the specification up to and including its last backslash, slash
+// Returns the filespec up to and including its last backslash, slash
 // or colon (empty when it has none).
 std::string directory_part(const std::string& spec) {
   size_t cut = spec.find_last_of("\\/:");
@@ -254,7 +254,7 @@ bool location_dialog(Program& p) {
       key_wait(p);
       return false;
     }
-    // Departure: a specification without a file name ("SUB\", "C:")
+    // Departure: a filespec without a file name ("SUB\", "C:")
     // cancels, as the file prompts do for a bare drive: the pix buffer
     // would be left without a name, which says that it is empty.
     if (name_part(spec).empty()) return false;

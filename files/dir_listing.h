@@ -1,5 +1,5 @@
 #pragma once
-// The directory display's table: the search specification built from a
+// The directory display's table: the search pattern built from a
 // path, an entry's four fields as the listing shows them, the order by
 // name, and the free-space figure.
 #include <array>
@@ -30,12 +30,12 @@ struct DirListing {
   int last_page() const { return count > 0 ? (count - 1) / kDirPerPage : 0; }
 };
 
-// Returns the search specification for a path as typed: the path, a
+// Returns the search pattern for a path as typed: the path, a
 // backslash unless it ends with one, "????????.???"; every "\..\"
 // resolved with the folder name before it (after a bare drive or at the
 // start only the "\.." goes).
 std::string resolved_spec(const std::string& path);
-// Returns resolved_spec upper-cased: the specification searched for.
+// Returns resolved_spec upper-cased: the filespec searched for.
 std::string search_spec(const std::string& path);
 
 // Returns an entry's fields for a search match.

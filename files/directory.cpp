@@ -121,7 +121,7 @@ int directory_display(Program& p) {
 
   std::string typed = resolved_spec(p.files.path_field);
   step(p);
-  // The specification stands on row 3 as typed while it is searched for.
+  // The filespec stands on row 3 as typed while it is searched for.
   write_text(p, 3, 1, p.disp.frame, typed.c_str());
   std::string spec = search_spec(p.files.path_field);
   if (int failed = read_listing(p, spec, *d)) return failed;

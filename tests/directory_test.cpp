@@ -1,4 +1,4 @@
-// The directory display: the search specification, the entry fields, the
+// The directory display: the search pattern, the entry fields, the
 // order, the free-space figure; and on a whole program the listing's rows
 // and pages, its error notices, odd host folders, and F3 and Ctrl-F6 from
 // the listing.
@@ -206,7 +206,7 @@ TEST_F(Directory, FailedSearchesGiveTheirNoticeAndThePathAgain) {
     if (c.fault.err) h.dos().add_fault(c.fault);
     std::string path = c.fault.err ? "\\" : "No\\Where\\..\\Place";
     keys(path + "\r");
-    // The specification searched for stands on row 3 as it was typed.
+    // The filespec searched for stands on row 3 as it was typed.
     std::string spec = c.fault.err ? "\\????????.???" : "No\\Place\\????????.???";
     EXPECT_EQ(row(3), spec + std::string(80 - spec.size(), ' '));
     EXPECT_EQ(h.cells(4, c.col, static_cast<int>(c.text.size())), c.text);

@@ -78,7 +78,7 @@ TEST_F(LoadMenu, MenuAndInformationPage) {
 }
 
 // A name typed in lower case is shown as DOS reports it; the pix path and
-// directory come from the specification.
+// directory come from the filespec.
 TEST_F(LoadMenu, FromDiskWithTheNameAsDosReportsIt) {
   lay("ship.pix", "~SHIP~\r\n");
   ext(scan::kF3);
