@@ -14,6 +14,7 @@
 
 #include "platform/linux/termios2.h"
 #include "tests/serial_test_util.h"
+#include "tests/tmux_colours.h"
 #include "tests/tmux_session.h"
 
 namespace zt {
@@ -138,6 +139,43 @@ TEST_F(ConfigEndToEnd, TheTerminalUnitMovesToTheOtherComPort) {
   std::string f = file_text(dir.path + "/RTYCONFG.DAT");
   ASSERT_EQ(f.size(), 781u);
   EXPECT_EQ(f[9], 1);  // COM1 for the next start
+}
+
+// Screen 1's speed row in the PC's own colours, as a terminal with true
+// colour (and one with 256) shows it: the row bright white on brown, the
+// chosen speed yellow on light grey (where the sixteen ANSI colours gave a
+// terminal's yellow on its near-white).
+TEST_F(ConfigEndToEnd, ChoiceRowInThePcColours) {
+  struct Case {
+    TmuxSession::Colours colours;
+    const char *white, *brown, *yellow, *grey;
+  };
+  const Case cases[] = {
+      {TmuxSession::Colours::TrueColour, "255;255;255", "170;85;0", "255;255;85", "170;170;170"},
+      {TmuxSession::Colours::Cube256, "5;231", "5;130", "5;227", "5;248"},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.colours == TmuxSession::Colours::TrueColour ? "rgb" : "cube";
+    t.start(name, program_command(dir.path, "--call N0CALL --com2 " + com2.path), c.colours);
+    ASSERT_TRUE(t.wait_for(name, "RECV BUFF")) << t.screen(name);
+    t.keys(name, "C-F1");
+    ASSERT_TRUE(t.wait_for(name, "SCREEN # 1")) << t.screen(name);
+    const std::string capture = t.coloured_screen(name);
+    const std::vector<std::vector<ColouredCell>> rows = coloured_cells(capture);
+    ASSERT_GE(rows.size(), 3u) << capture;
+    const std::vector<ColouredCell>& row = rows[2];
+    std::string text;
+    for (const ColouredCell& cell : row) text += cell.text;
+    const size_t speed = text.find("45 - 75 - 110");
+    ASSERT_NE(speed, std::string::npos) << text;
+    for (size_t col = 0; col < speed + 13 && col < row.size(); ++col) {
+      const bool chosen = col == speed + 5 || col == speed + 6;  // "75", the start-up speed
+      EXPECT_EQ(row[col].fg, chosen ? c.yellow : c.white) << name << " column " << col + 1;
+      EXPECT_EQ(row[col].bg, chosen ? c.grey : c.brown) << name << " column " << col + 1;
+    }
+    t.keys(name, "Escape");
+    t.stop();
+  }
 }
 
 }  // namespace

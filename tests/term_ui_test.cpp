@@ -135,6 +135,7 @@ class TermUiTest : public ::testing::Test {
     o.in_fd = m_slave;
     o.out_fd = m_slave;
     o.term = term;
+    o.colorterm = "";  // the colours from the terminal type alone
     o.handle_signals = signals;
     o.probe_kitty = probe_kitty;
     return o;
@@ -278,8 +279,10 @@ TEST_F(TermUiTest, EightBitAltHoldsUntilTheTerminalReportsEscBeforeAlt) {
   EXPECT_EQ(m_kbd.pending(), 0);
 }
 
+// The attributes in the sixteen ANSI colours ("xterm": 8 colours); the
+// other depths are in term_colour_test.cpp.
 TEST_F(TermUiTest, DrawsChangedCellsOnly) {
-  start();
+  start(false, false, "xterm");
   drain();
   put(0, 0, "\xC9\xCD\xCD ZEPHTRON \xCD\xCD\xBB", 0x1E);  // yellow on blue
   put(3, 5, "\x04\x7F", 0x4F);                           // bright white on red
@@ -308,7 +311,7 @@ TEST_F(TermUiTest, DrawsChangedCellsOnly) {
 }
 
 TEST_F(TermUiTest, BlinkBitIsBrightBackgroundWhenBlinkIsOff) {
-  start();
+  start(false, false, "xterm");
   drain();
   put(0, 0, "B", 0x9F);
   m_video.out(0x3D8, kModeHighRes | kModeVideoOn);  // blink off
@@ -491,7 +494,7 @@ TEST_F(TermUiTest, CursorShapeIsSentAgainAfterTheTerminalWasHandedBack) {
 }
 
 TEST_F(TermUiTest, LargerTerminalGetsItsBorderCellsDrawn) {
-  start(false, true);
+  start(false, true, "xterm");
   m_video.set_border(7);
   put(0, 0, "TITLE", 0x07);
   m_ui->present(m_video);

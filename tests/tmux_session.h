@@ -107,11 +107,22 @@ class TmuxSession {
 
   static bool available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
+  // The colours the window's terminal reports: tmux-256color's 256, or
+  // true colour as a terminal that says so in COLORTERM (the tmux server
+  // told as well that its own terminal takes it, so that an attached
+  // client would be sent the colours themselves).
+  enum class Colours { Cube256, TrueColour };
+
   // Starts a window named `name` running a shell command.
-  void start(const std::string& name, const std::string& command) {
+  void start(const std::string& name, const std::string& command, Colours colours = Colours::Cube256) {
     std::string verb = m_started ? "new-window -d -t zt -n " + name : "new-session -d -s zt -n " + name + " -x 80 -y 25";
     m_started = true;
-    run(verb + " " + quoted("TERM=tmux-256color " + command));
+    // The whole command sees them, and nothing of the test's own
+    // environment decides the colours.
+    const std::string env = colours == Colours::TrueColour ? "export TERM=tmux-256color COLORTERM=truecolor; "
+                                                           : "export TERM=tmux-256color; unset COLORTERM; ";
+    run(verb + " " + quoted(env + command));
+    if (colours == Colours::TrueColour) run("set-option -s -a terminal-features " + quoted("*:RGB"));
     run("set-option -t zt -g remain-on-exit on");
   }
   void keys(const std::string& name, const std::string& keys) { run("send-keys -t zt:" + name + " " + keys); }
@@ -120,6 +131,9 @@ class TmuxSession {
   }
   // Returns the visible screen of a window, one line per row.
   std::string screen(const std::string& name) { return run("capture-pane -p -t zt:" + name); }
+  // Returns the screen with its colours (capture-pane -e; tmux_colours.h
+  // reads it).
+  std::string coloured_screen(const std::string& name) { return run("capture-pane -p -e -t zt:" + name); }
   // Returns row r (from 1) of a window's screen.
   std::string row(const std::string& name, int r) {
     std::string s = screen(name);

@@ -1,7 +1,10 @@
 #pragma once
-// What the terminal front end needs to know about the terminal type named
-// by TERM, beyond what every xterm-compatible terminal does.
+// What the terminal front end needs to know about the terminal, beyond
+// what every xterm-compatible terminal does: from the terminal type named
+// by TERM (its terminfo entry) and what the environment says of it.
 #include <string>
+
+#include "platform/linux/term_colour.h"
 
 namespace zt {
 
@@ -13,10 +16,13 @@ struct TermCaps {
   // Erasing and scrolling fill with the current background colour
   // (terminfo "bce"; tmux does it whatever TERM says).
   bool bce = false;
+  // The colours it can show (term_colour.h).
+  ColourDepth colours = ColourDepth::Ansi16;
 };
 
 // Returns the capabilities of terminal type term (the TERM value; empty
-// or unknown gives the cautious defaults). in_tmux: the TMUX variable is set.
-TermCaps term_caps(const std::string& term, bool in_tmux);
+// or unknown gives the cautious defaults). in_tmux: the TMUX variable is
+// set; colorterm: the COLORTERM variable (empty when unset).
+TermCaps term_caps(const std::string& term, bool in_tmux, const std::string& colorterm = {});
 
 }  // namespace zt

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/linux/term_colour.h"
 #include "platform/linux/term_cp437.h"
 #include "platform/linux/term_ui.h"
 
@@ -31,24 +32,6 @@ void append_number(std::string& o, int n) {
   while (len > 0) o.push_back(buf[--len]);
 }
 
-// PC colour number to ANSI colour number: bits 0 (blue) and 2 (red) swap.
-int ansi_colour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
-
-// Appends the SGR sequence for a PC attribute. With the blink bit of the
-// mode-control register set, attribute bit 7 blinks; with it clear, bit 7
-// gives a bright background as on the adapter.
-void append_sgr(std::string& o, uint8_t attr, bool blink_mode, bool linux_console) {
-  o += "\x1b[0;";
-  if (attr & 0x08) o += linux_console ? "1;3" : "9";  // the console shows bold as bright
-  else o += '3';
-  o.push_back(static_cast<char>('0' + ansi_colour(attr & 7)));
-  const bool bit7 = attr & 0x80;
-  o += (bit7 && !blink_mode && !linux_console) ? ";10" : ";4";
-  o.push_back(static_cast<char>('0' + ansi_colour((attr >> 4) & 7)));
-  if (bit7 && (blink_mode || linux_console)) o += ";5";
-  o += 'm';
-}
-
 // A cell as the shadow keeps it; code 0 shows as a blank, so it is one.
 uint32_t cell_value(uint8_t ch, uint8_t attr) { return static_cast<uint32_t>(ch ? ch : ' ') | attr << 8; }
 
@@ -71,7 +54,7 @@ void TerminalUi::move_to(int row, int col) {
 
 void TerminalUi::set_attr(uint8_t attr) {
   if (m_attr == attr) return;
-  append_sgr(m_out, attr, m_blink_mode, m_caps.linux_console);
+  append_attribute_sgr(m_out, attr, m_blink_mode, m_caps.colours, m_caps.linux_console);
   m_attr = attr;
 }
 
@@ -175,7 +158,7 @@ void TerminalUi::paint_border(uint8_t border) {
   if (m_cols <= kCols && m_rows <= kRows) return;
   // The overscan border: whatever the terminal has beyond 80 x 25.
   uint8_t attr = static_cast<uint8_t>((border & 7) << 4 | 0x07 | ((border & 8) ? 0x80 : 0));
-  append_sgr(m_out, attr, false, m_caps.linux_console);
+  append_attribute_sgr(m_out, attr, false, m_caps.colours, m_caps.linux_console);
   m_attr = -1;
   if (m_cols > kCols) {
     for (int r = 0; r < kRows; ++r) {

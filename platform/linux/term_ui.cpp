@@ -72,7 +72,8 @@ TerminalUi::TerminalUi() : TerminalUi(Options{}) {}
 
 TerminalUi::TerminalUi(const Options& options) : m_opt(options) {
   const char* term = m_opt.term ? m_opt.term : std::getenv("TERM");
-  m_caps = term_caps(term ? term : "", std::getenv("TMUX") != nullptr);
+  const char* colorterm = m_opt.colorterm ? m_opt.colorterm : std::getenv("COLORTERM");
+  m_caps = term_caps(term ? term : "", std::getenv("TMUX") != nullptr, colorterm ? colorterm : "");
   m_xterm_keys = !m_caps.linux_console;
   if (m_opt.probe_kitty && m_xterm_keys) m_kitty = Kitty::Waiting;
   m_decoder.set_eight_bit_alt(m_opt.eight_bit_alt);

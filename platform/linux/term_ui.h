@@ -14,7 +14,9 @@
 // which its tests pin down byte for byte. On output the layer keeps its
 // own shadow of the screen, sends only changed cells and uses the
 // terminal's scroll region for the receive window's scrolling; terminfo is
-// only asked whether erasing fills with the background colour (bce).
+// only asked whether erasing fills with the background colour (bce) and
+// how many colours it has (term_colour.h: the PC's own colours where the
+// terminal can show them).
 //
 // Which keys work in which terminal: see the table in term_keys.h.
 //
@@ -58,6 +60,7 @@ class TerminalUi : public Ui {
     int in_fd = 0;              // read keys from here
     int out_fd = 1;             // draw here
     const char* term = nullptr;  // terminal type; nullptr: the TERM variable
+    const char* colorterm = nullptr;  // what COLORTERM says; nullptr: the variable
     bool handle_signals = true;  // restore the terminal on signals and exit()
     bool probe_kitty = true;     // ask for the kitty keyboard protocol
     // Alt comes as an 8-bit character (KeyDecoder::set_eight_bit_alt),
@@ -81,6 +84,9 @@ class TerminalUi : public Ui {
   // Returns whether the terminal answered the kitty keyboard protocol
   // query (and the protocol is now in use).
   bool kitty_protocol() const { return m_kitty == Kitty::Active; }
+
+  // Returns the colours the terminal can show (term_colour.h).
+  ColourDepth colour_depth() const { return m_caps.colours; }
 
   // Returns the terminal size last read.
   int rows() const { return m_rows; }
