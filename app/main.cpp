@@ -88,8 +88,11 @@ int main(int argc, char** argv) {
   // the terminal unit moves there; until then they serve as serial
   // printers, opened only when printed to.
   zt::Uart8250 com[3] = {zt::Uart8250(0x3F8), zt::Uart8250(0x2F8), zt::Uart8250(0x3E8)};
+  // The sound-card terminal unit's tuning display, shown below row 25.
+  zt::tuning::TuningModel tuning({config.modem.tuning_low_hz, config.modem.tuning_high_hz});
   zt::HostWiring wiring({config.ports[0], config.ports[1], config.ports[2]}, {&com[0], &com[1], &com[2]}, machine,
                          config.modem);
+  wiring.set_tuning(&tuning);
   int used = configured_port(config.start_dir);
   if (!config.ports[used - 1].empty()) {
     if (std::string error = wiring.open(used); !error.empty()) {

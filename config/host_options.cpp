@@ -179,7 +179,7 @@ struct Option {
 constexpr Option kOptions[] = {
     {"call", true},  {"com1", true},     {"com2", true},       {"com3", true},  {"lpt1", true},
     {"lpt2", true},  {"lpt3", true},     {"drive", true},      {"dir", true},   {"config", true},
-    {"mark", true},  {"shift", true},    {"reverse", false, true}, {"ptt", true}, {"help", false},
+    {"mark", true},  {"shift", true},    {"reverse", false, true}, {"ptt", true}, {"tuning-span", true}, {"help", false},
     {"version", false}, {"eight-bit-alt", false, true},
 };
 
@@ -323,6 +323,9 @@ std::string host_help_text() {
          "  --ptt HOW          how RTS keys the transmitter: none (VOX, the default),\n"
          "                       rts:DEVICE or dtr:DEVICE (a serial line),\n"
          "                       hamlib:MODEL:DEVICE[@SPEED] or rigctld[:PORT]\n"
+         "  --tuning-span LOW-HIGH\n"
+         "                     the band the tuning display below row 25 spans, within\n"
+         "                       300-3000 Hz (the default), at least 200 Hz wide\n"
          "  --eight-bit-alt[=no]\n"
          "                     the terminal sends Alt-1 as the byte 0xB1 or as U+00B1\n"
          "                       (its eighth bit set) rather than as Esc 1: such bytes\n"
@@ -380,6 +383,9 @@ std::string sample_config_text() {
          "#shift = 170\n"
          "#reverse = no\n"
          "#ptt = none\n"
+         "# A terminal taller than 25 rows shows the sound card's tuning display\n"
+         "# below the screen; tuning-span narrows the band it spans (Hz).\n"
+         "#tuning-span = 300-3000\n"
          "\n"
          "# Alt keys. The program asks the terminal to send Esc before an Alt key;\n"
          "# xterm does once asked, most other terminals always do, and tmux does\n"

@@ -9,6 +9,7 @@ namespace zt {
 namespace {
 
 constexpr double kMarkMin = 300, kMarkMax = 3000;
+constexpr double kSpanMin = 300, kSpanMax = 3000, kSpanNarrowest = 200;
 constexpr double kShifts[] = {170, 200, 425, 850};
 
 // Returns the whole text as a number in [lo, hi], else false.
@@ -59,7 +60,7 @@ bool read_yes_no(const std::string& value, bool from_command_line, bool& out) {
 }
 
 bool is_modem_key(const std::string& key) {
-  return key == "mark" || key == "shift" || key == "reverse" || key == "ptt";
+  return key == "mark" || key == "shift" || key == "reverse" || key == "ptt" || key == "tuning-span";
 }
 
 std::string set_modem_option(ModemHostConfig& modem, const std::string& key, const std::string& value,
@@ -83,6 +84,16 @@ std::string set_modem_option(ModemHostConfig& modem, const std::string& key, con
     return "";
   }
   if (key == "ptt") return parse_push_to_talk(value, modem.ptt);
+  if (key == "tuning-span") {
+    size_t dash = value.find('-', 1);
+    double lo = 0, hi = 0;
+    if (dash == std::string::npos || !read_number(value.substr(0, dash), kSpanMin, kSpanMax, lo) ||
+        !read_number(value.substr(dash + 1), kSpanMin, kSpanMax, hi) || hi - lo < kSpanNarrowest)
+      return "bad tuning span '" + value + "': use LOW-HIGH in Hz within 300-3000, at least 200 Hz wide";
+    modem.tuning_low_hz = lo;
+    modem.tuning_high_hz = hi;
+    return "";
+  }
   return "unknown key '" + key + "'";
 }
 

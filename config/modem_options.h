@@ -30,6 +30,10 @@ struct ModemHostConfig {
   double shift_hz = 170;   // 170, 200, 425 or 850
   bool reverse = false;    // space below mark
   PushToTalkConfig ptt;
+  // The band the tuning display spans: within 300 to 3,000 Hz, at least
+  // 200 Hz wide ("tuning-span = LOW-HIGH").
+  double tuning_low_hz = 300;
+  double tuning_high_hz = 3000;
 };
 
 // Reads a yes or no ("yes", "on", "1"; "no", "off", "0"; any case) into
@@ -38,7 +42,7 @@ struct ModemHostConfig {
 bool read_yes_no(const std::string& value, bool from_command_line, bool& out);
 
 // Returns whether a host-configuration key is one of the modem's: "mark",
-// "shift", "reverse", "ptt".
+// "shift", "reverse", "ptt", "tuning-span".
 bool is_modem_key(const std::string& key);
 
 // Applies one modem setting. On the command line an empty "reverse" value

@@ -23,7 +23,10 @@ SoundUnit::SoundUnit(Uart8250& uart, Machine& machine, modem::ModemSettings sett
   m_format = format_for(line_params(2560, kLcrStopBits));  // until the program sets the line up
 }
 
-SoundUnit::~SoundUnit() { stop(); }
+SoundUnit::~SoundUnit() {
+  attach_tuning(nullptr);
+  stop();
+}
 
 void SoundUnit::key_locked(bool keyed) {
   if (m_stopped) keyed = false;
@@ -44,6 +47,7 @@ void SoundUnit::set_line(const LineParams& params) {
   m_format = format_for(params);
   if (m_demod) m_demod->reconfigure(m_settings, m_format);
   if (m_mod) m_mod->reconfigure(m_settings, m_format);
+  m_output_retune = false;
 }
 
 void SoundUnit::set_modem_control(uint8_t mcr) {
@@ -52,6 +56,7 @@ void SoundUnit::set_modem_control(uint8_t mcr) {
     std::lock_guard g(m_lock);
     bool rts = mcr & kMcrRts;
     bool rose = rts && !(m_mcr & kMcrRts);
+    retune_output_locked();  // before the new keying, with the old lines
     m_mcr = mcr;
     if (m_mod) {
       m_mod->set_carrier(rts);
@@ -95,6 +100,7 @@ void SoundUnit::set_capture_rate(double rate) {
   std::lock_guard g(m_lock);
   if (m_demod && m_demod->sample_rate() == rate) return;
   m_demod = std::make_unique<modem::Demodulator>(rate, m_settings, m_format);
+  if (m_tuning) m_tap = std::make_unique<tuning::SpectrumTap>(rate, m_tuning->span(), tuning::kBins);
 }
 
 void SoundUnit::set_playback_rate(double rate) {
@@ -103,6 +109,7 @@ void SoundUnit::set_playback_rate(double rate) {
     std::lock_guard g(m_lock);
     if (m_mod && m_mod->sample_rate() == rate) return;
     m_mod = std::make_unique<modem::Modulator>(rate, m_settings, m_format);
+    m_output_retune = false;
     m_mod->set_carrier(m_mcr & kMcrRts);
     m_mod->set_cw_key(m_mcr & kMcrDtr);
     dropped = std::exchange(m_in_flight, 0);
@@ -112,15 +119,87 @@ void SoundUnit::set_playback_rate(double rate) {
 
 void SoundUnit::capture(const float* mono, size_t n) {
   std::vector<std::pair<uint8_t, bool>> heard;
+  std::vector<tuning::Line> lines;
+  tuning::Status status;
+  tuning::TuningModel* model = nullptr;
   {
     std::lock_guard g(m_lock);
     if (!m_demod) return;
+    if (m_tap) {
+      // The spectrum of what arrives, before the demodulator has taken it
+      // (its status then is the status of the whole period).
+      m_tap->feed(mono, n, [&](const uint8_t* levels, int bins) {
+        lines.emplace_back();
+        std::copy(levels, levels + std::min(bins, tuning::kBins), lines.back().begin());
+      });
+    }
     m_demod->feed(mono, n, [&](uint8_t code, bool framing_error) { heard.emplace_back(code, framing_error); });
     // Half duplex: what comes in while the transmitter is keyed is not heard.
     if (m_mcr & kMcrRts) heard.clear();
+    if (!lines.empty()) {
+      status = tuning_status_locked();
+      model = m_tuning;
+    }
   }
+  if (model)
+    for (const tuning::Line& line : lines) model->push(line, status);
   for (auto [code, framing_error] : heard) m_uart.received(code, framing_error);
   if (!heard.empty()) m_machine.wake();
+}
+
+tuning::Status SoundUnit::tuning_status_locked() const {
+  tuning::Status s;
+  modem::TuneReport r = m_demod->tune();
+  s.mark_hz = r.mark_hz;
+  s.space_hz = r.space_hz;
+  s.snr_db = r.snr_db;
+  s.squelch_open = m_demod->squelch_open();
+  const bool deaf = (m_mcr & kMcrRts) || m_format.baud <= 0;
+  s.afc = deaf ? tuning::AfcState::Off : r.locked ? tuning::AfcState::Locked : tuning::AfcState::Searching;
+  if (deaf) s.squelch_open = false;
+  return s;
+}
+
+void SoundUnit::attach_tuning(tuning::TuningModel* model) {
+  tuning::TuningModel* old;
+  {
+    std::lock_guard g(m_lock);
+    old = std::exchange(m_tuning, model);
+    m_tap.reset();
+    if (m_tuning && m_demod)
+      m_tap = std::make_unique<tuning::SpectrumTap>(m_demod->sample_rate(), m_tuning->span(), tuning::kBins);
+  }
+  // Outside the lock: a click being handed on holds the model's lock and
+  // wants the unit's.
+  if (old && old != model) old->detach(this);
+  if (model && model != old) model->attach(this);
+}
+
+void SoundUnit::retune(double centre_hz) {
+  std::lock_guard g(m_lock);
+  const double half = m_settings.shift_hz / 2;
+  const double centre = std::clamp(centre_hz, tuning::kLowestHz + half, tuning::kHighestHz - half);
+  modem::ModemSettings moved = m_settings;
+  moved.mark_hz += centre - modem::centre_hz(m_settings);
+  if (moved == m_settings) return;
+  m_settings = moved;
+  if (m_demod) m_demod->reconfigure(m_settings, m_format);
+  m_output_retune = true;
+  retune_output_locked();
+}
+
+void SoundUnit::retune_output_locked() {
+  if (!m_output_retune || !m_mod) return;
+  // A code on the line, the carrier or the Morse tone keep their tones
+  // until the output is quiet.
+  if (sounding_locked() || m_tail_left > 0) return;
+  m_mod->reconfigure(m_settings, m_format);
+  m_output_retune = false;
+}
+
+modem::ModemSettings SoundUnit::settings() const {
+  std::lock_guard g(m_lock);
+  return m_settings;
 }
 
 bool SoundUnit::sounding_locked() const {
@@ -137,6 +216,7 @@ void SoundUnit::playback(float* out, size_t n) {
         std::fill(out + at, out + n, 0.0f);
         return;
       }
+      retune_output_locked();
       const size_t from = at;
       while (at < n && gone == 0) {
         if (m_in_flight > 0) {

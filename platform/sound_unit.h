@@ -28,8 +28,15 @@
 // output. The push-to-talk is never keyed at start and is unkeyed by
 // stop().
 //
+// The tuning display (platform/tuning/tuning_model.h): with a model
+// attached, the received audio also goes through a spectrum tap of its
+// own, and each line it gives goes to the model with the receiver's status;
+// a click there retunes the unit: both tones move so that their centre is
+// where the click put it (the receiver's frequency control searching from
+// there), for what is sent too, from the next time nothing is on the air.
+//
 // The two sides may run in different threads: the modem is guarded by one
-// lock, and the UART is called outside it.
+// lock, and the UART and the tuning model are called outside it.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -43,11 +50,13 @@
 #include "platform/modem/demodulator.h"
 #include "platform/modem/modulator.h"
 #include "platform/push_to_talk.h"
+#include "platform/tuning/spectrum_tap.h"
+#include "platform/tuning/tuning_model.h"
 #include "platform/uart.h"
 
 namespace zt {
 
-class SoundUnit : public SerialHost {
+class SoundUnit : public SerialHost, public tuning::TuningSource {
  public:
   // The tail rendered after the last tone ends, so that its fall is heard.
   static constexpr double kTailSeconds = 0.010;
@@ -100,7 +109,15 @@ class SoundUnit : public SerialHost {
 
   // Returns what the receiver measures (tones, signal to noise).
   modem::TuneReport tune() const;
-  const modem::ModemSettings& settings() const { return m_settings; }
+  // Returns the tones as set (moved by retune()).
+  modem::ModemSettings settings() const;
+
+  // Feeds the tuning display (null: none) and shows it while the unit
+  // lives. Call from the thread that opens and closes the line.
+  void attach_tuning(tuning::TuningModel* model);
+  // Moves both tones so that their centre is at centre_hz, kept where both
+  // stay within 300 to 3,000 Hz; what is being received is dropped.
+  void retune(double centre_hz) override;
 
  private:
   bool sounding_locked() const;  // RTS, a code on the line or the Morse key
@@ -110,10 +127,14 @@ class SoundUnit : public SerialHost {
   void retry_keying_locked(size_t rendered);
   // Reports the codes gone since the last call (outside the lock).
   void report_sent(int codes);
+  // Returns the receiver's status for the tuning display.
+  tuning::Status tuning_status_locked() const;
+  // Gives the modulator the retuned tones if nothing is on the air.
+  void retune_output_locked();
 
   Uart8250& m_uart;
   Machine& m_machine;
-  const modem::ModemSettings m_settings;
+  modem::ModemSettings m_settings;
   std::unique_ptr<PushToTalk> m_ptt;
   std::function<void()> m_output_wanted;
 
@@ -130,6 +151,11 @@ class SoundUnit : public SerialHost {
   bool m_output_lost = false;
   bool m_stopped = false;
   std::string m_sound_problem;
+  // The tuning display: its model and the tap that feeds it (at the
+  // capture rate), and whether the modulator still has the old tones.
+  tuning::TuningModel* m_tuning = nullptr;
+  std::unique_ptr<tuning::SpectrumTap> m_tap;
+  bool m_output_retune = false;
 };
 
 }  // namespace zt

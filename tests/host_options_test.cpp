@@ -126,7 +126,7 @@ TEST_F(HostOptions, HelpAndVersionWinOverEverythingElse) {
   EXPECT_EQ(host_version_text(), "zephtron 1.2A\n");
   std::string help = host_help_text();
   for (const char* opt : {"--call", "--com1", "--com3", "--lpt1", "--lpt3", "--drive", "--dir", "--config", "--mark",
-                          "--shift", "--reverse", "--ptt", "--eight-bit-alt", "--help", "--version"})
+                          "--shift", "--reverse", "--ptt", "--tuning-span", "--eight-bit-alt", "--help", "--version"})
     EXPECT_NE(help.find(opt), std::string::npos) << opt;
 }
 
@@ -256,8 +256,11 @@ TEST_F(HostOptions, SoundCardSettingsFromTheFileAndTheCommandLine) {
   EXPECT_EQ(r.config.modem.shift_hz, 170);
   EXPECT_FALSE(r.config.modem.reverse);
   EXPECT_EQ(r.config.modem.ptt.kind, PushToTalkConfig::Kind::kNone);
+  EXPECT_EQ(r.config.modem.tuning_low_hz, 300);
+  EXPECT_EQ(r.config.modem.tuning_high_hz, 3000);
 
   write_config(m_dir + "/z.conf",
+               "tuning-span = 1000-2600\n"
                "com2 = wav:~/rx.wav,out/tx.wav\n"
                "com1 = audio:plughw:1,0\n"
                "mark = 1275\n"
@@ -275,6 +278,11 @@ TEST_F(HostOptions, SoundCardSettingsFromTheFileAndTheCommandLine) {
   EXPECT_TRUE(r.config.modem.reverse);
   EXPECT_EQ(r.config.modem.ptt, (PushToTalkConfig{.kind = PushToTalkConfig::Kind::kHamlib,
                                                   .device = "/dev/ttyUSB0", .model = 3073, .speed = 19200}));
+  EXPECT_EQ(r.config.modem.tuning_low_hz, 1000);
+  EXPECT_EQ(r.config.modem.tuning_high_hz, 2600);
+  r = parse({"--tuning-span", "1800.5-2500"});  // the option wins
+  EXPECT_EQ(r.config.modem.tuning_low_hz, 1800.5);
+  EXPECT_EQ(r.config.modem.tuning_high_hz, 2500);
 
   r = parse({"--mark=2125.5", "--shift", "170", "--reverse=no", "--ptt", "rts:/dev/ttyS1", "--com2", "wav:in.wav"});
   ASSERT_EQ(r.error, "");
@@ -312,6 +320,7 @@ TEST_F(HostOptions, EightBitAltIsOffUnlessSet) {
 TEST_F(HostOptions, BadSoundCardSettingsGiveOneClearLine) {
   const std::string ptt_usage =
       "': use none, rts:DEVICE, dtr:DEVICE, hamlib:MODEL:DEVICE[@SPEED] or rigctld[:PORT]";
+  const std::string span_usage = ": use LOW-HIGH in Hz within 300-3000, at least 200 Hz wide";
   struct Case {
     std::vector<std::string> args;
     std::string error;
@@ -320,6 +329,11 @@ TEST_F(HostOptions, BadSoundCardSettingsGiveOneClearLine) {
       {{"--mark", "2125Hz"}, "--mark: bad mark frequency '2125Hz': use 300 to 3000 (Hz)"},
       {{"--shift", "300"}, "--shift: bad shift '300': use 170, 200, 425 or 850 (Hz)"},
       {{"--reverse=maybe"}, "--reverse: bad reverse 'maybe': use yes or no"},
+      {{"--tuning-span", "2000"}, "--tuning-span: bad tuning span '2000'" + span_usage},
+      {{"--tuning-span", "200-3000"}, "--tuning-span: bad tuning span '200-3000'" + span_usage},
+      {{"--tuning-span", "1000-3001"}, "--tuning-span: bad tuning span '1000-3001'" + span_usage},
+      {{"--tuning-span", "2000-2150"}, "--tuning-span: bad tuning span '2000-2150'" + span_usage},
+      {{"--tuning-span", "2600-1000"}, "--tuning-span: bad tuning span '2600-1000'" + span_usage},
       {{"--ptt", "vox"}, "--ptt: bad push-to-talk 'vox" + ptt_usage},
       {{"--ptt", "rts:"}, "--ptt: bad push-to-talk 'rts:" + ptt_usage},
       {{"--ptt", "hamlib:x:/dev/ttyS0"}, "--ptt: bad push-to-talk 'hamlib:x:/dev/ttyS0" + ptt_usage},

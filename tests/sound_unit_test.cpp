@@ -11,8 +11,10 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
 
+#include "platform/tuning/tuning_model.h"
 #include "tests/serial_test_util.h"
 
 namespace zt {
@@ -190,14 +192,14 @@ TEST(SoundUnit, CodesFollowEachOtherWithoutAGap) {
 
 // Returns phase-continuous FSK for a list of bits (true mark), each bit
 // `bit` samples long.
-std::vector<float> fsk(const std::vector<bool>& bits, double bit) {
+std::vector<float> fsk(const std::vector<bool>& bits, double bit, double mark_hz = 2125, double space_hz = 2295) {
   std::vector<float> x;
   double phase = 0;
   for (size_t b = 0; b < bits.size(); ++b) {
     size_t end = static_cast<size_t>(std::lround((b + 1) * bit));
     while (x.size() < end) {
       x.push_back(static_cast<float>(0.5 * std::sin(phase)));
-      phase += 2 * std::numbers::pi * (bits[b] ? 2125 : 2295) / kRate;
+      phase += 2 * std::numbers::pi * (bits[b] ? mark_hz : space_hz) / kRate;
     }
   }
   return x;
@@ -295,6 +297,98 @@ TEST(SoundUnit, AKeyingLineInTroubleIsKeyedAgainAboutOnceASecondWhileKeyed) {
   st.ptt.trouble.clear();  // taken again
   play(2.5);
   EXPECT_EQ(st.ptt.calls, (std::vector<bool>{true, true, true}));
+}
+
+// The tuning display's side of the unit: the spectrum of what is received
+// goes to the model with the receiver's status; a click there puts both
+// tones' centre on the clicked frequency, so that a signal 900 Hz off the
+// set tones, never heard before, is received; what is sent moves too, but
+// not while something is on the air; the display goes with the unit.
+TEST(SoundUnit, AClickOnTheTuningDisplayPutsTheSignalsCentreThere) {
+  tuning::TuningModel model;
+  std::vector<uint8_t> got;
+  {
+    Station st;
+    st.uart.set_interrupt_handler([&] {
+      if (st.uart.in(kUartIir) & kIirRxData) got.push_back(st.uart.in(kUartRbr));
+    });
+    st.unit.attach_tuning(&model);
+    EXPECT_TRUE(model.shown());
+    // Six seconds of RY at 1225 / 1395 Hz, 10 dB over the noise in 3 kHz
+    // (a clean signal far off the tones leaks into their filters).
+    std::vector<bool> bits(60, true);
+    while (bits.size() < 6 * 2 * 45.45) {
+      character(bits, 0x0A, true);
+      character(bits, 0x15, true);
+    }
+    std::vector<float> audio = fsk(bits, kRate / 45.45 / 2, 1225, 1395);
+    std::mt19937 rng(19);
+    std::normal_distribution<double> noise(0, std::sqrt(0.125 / 10 * (kRate / 2) / 3000));
+    for (float& x : audio) x += static_cast<float>(noise(rng));
+    auto receive = [&] {
+      for (size_t at = 0; at < audio.size(); at += 160)
+        st.unit.capture(audio.data() + at, std::min<size_t>(160, audio.size() - at));
+    };
+    receive();
+    EXPECT_TRUE(got.empty());
+    tuning::Status status = model.status();
+    EXPECT_EQ(status.mark_hz, 2125);
+    EXPECT_EQ(status.space_hz, 2295);
+    EXPECT_EQ(status.afc, tuning::AfcState::Searching);
+    // About eight lines a second, the signal's tones the strongest columns.
+    tuning::Picture p = model.picture(80, 4);
+    EXPECT_NEAR(static_cast<double>(p.newest), 6 * 8, 4);
+    int strongest = 0;
+    for (int c = 0; c < 80; ++c)
+      if (p.at(0, c) > p.at(0, strongest)) strongest = c;
+    EXPECT_TRUE(std::abs(strongest - model.column_of(1225, 80)) <= 1 ||
+                std::abs(strongest - model.column_of(1395, 80)) <= 1)
+        << strongest;
+
+    EXPECT_NEAR(model.click(model.column_of(1310, 80), 80), 1310, 17);
+    const double mark = st.unit.settings().mark_hz;
+    EXPECT_NEAR(mark, 1225, 17);
+    receive();
+    EXPECT_GE(std::count(got.begin(), got.end(), 0x0A), 14);  // of 18
+    EXPECT_GE(std::count(got.begin(), got.end(), 0x15), 14);
+    status = model.status();
+    EXPECT_EQ(status.afc, tuning::AfcState::Locked);
+    EXPECT_NEAR(status.mark_hz, 1225, 5);
+    EXPECT_NEAR(status.space_hz, 1395, 5);
+    EXPECT_TRUE(status.squelch_open);
+
+    // Sent on the new tones; a click while the carrier is up takes effect
+    // once the output is quiet again.
+    auto strongest_of = [&](size_t from, std::initializer_list<double> tones) {
+      double best = 0, best_hz = 0;
+      for (double hz : tones)
+        if (double p = power_at(st.out, from, st.out.size(), hz); p > best) best = p, best_hz = hz;
+      return best_hz;
+    };
+    st.mcr(kMcrRts);
+    st.render(800);
+    EXPECT_EQ(strongest_of(st.out.size() - 400, {mark, 2125.0}), mark);
+    EXPECT_GT(model.click(model.column_of(2000, 80), 80), 0);
+    const double mark2 = st.unit.settings().mark_hz;
+    st.render(800);
+    EXPECT_EQ(strongest_of(st.out.size() - 400, {mark, mark2}), mark);
+    st.mcr(0);
+    st.render(800);
+    st.mcr(kMcrRts);
+    st.render(800);
+    EXPECT_EQ(strongest_of(st.out.size() - 400, {mark, mark2}), mark2);
+    st.unit.capture(audio.data(), 2000);
+    EXPECT_EQ(model.status().afc, tuning::AfcState::Off);  // deaf while keyed
+    st.mcr(0);
+
+    // Both tones stay within 300 to 3,000 Hz.
+    model.click(0, 80);
+    EXPECT_EQ(st.unit.settings().mark_hz, 300);
+    model.click(79, 80);
+    EXPECT_EQ(st.unit.settings().mark_hz, 3000 - 170);
+  }
+  EXPECT_FALSE(model.shown());
+  EXPECT_EQ(model.click(40, 80), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/linux/host_wiring.h"
 
 #include "platform/linux/serial_open.h"
+#include "platform/sound_unit.h"
 
 namespace zt {
 
@@ -21,6 +22,9 @@ std::string HostWiring::open(int port) {
   if (m_hosts[i]) return {};
   SerialOpenResult r = open_serial(name, m_entries[i], *m_uarts[i], m_machine, m_modem);
   m_hosts[i] = std::move(r.host);
+  // The far ends are opened by kind from a table; only a sound unit has a
+  // spectrum to show.
+  if (auto* unit = dynamic_cast<SoundUnit*>(m_hosts[i].get()); unit && m_tuning) unit->attach_tuning(m_tuning);
   return r.error;
 }
 
@@ -28,6 +32,7 @@ void HostWiring::release(int port) {
   int i = index(port);
   if (i < 0 || !m_hosts[i]) return;
   m_uarts[i]->attach(nullptr);
+  if (auto* unit = dynamic_cast<SoundUnit*>(m_hosts[i].get())) unit->attach_tuning(nullptr);
   m_hosts[i].reset();  // drops the lines, puts the device's settings back
 }
 

@@ -3,6 +3,8 @@
 // air channel, ...; see serial_open.h) and, while it is open, its far end
 // attached to the port's UART. The program opens and lets go of ports
 // through SerialWiring while it runs; the destructor lets every port go.
+// A sound-card terminal unit opened on a port feeds the tuning display
+// given with set_tuning() while it is open.
 #include <array>
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 #include "config/modem_options.h"
 #include "platform/machine.h"
 #include "platform/serial_wiring.h"
+#include "platform/tuning/tuning_model.h"
 #include "platform/uart.h"
 
 namespace zt {
@@ -29,6 +32,10 @@ class HostWiring : public SerialWiring {
   void release(int port) override;
   bool is_open(int port) const override;
 
+  // The tuning display that sound units opened from now on feed (null:
+  // none). It must outlive the wiring.
+  void set_tuning(tuning::TuningModel* model) { m_tuning = model; }
+
  private:
   // Returns the index (0..2) of a port, or -1 when it is not one.
   static int index(int port);
@@ -38,6 +45,7 @@ class HostWiring : public SerialWiring {
   Machine& m_machine;
   ModemHostConfig m_modem;
   std::array<std::unique_ptr<SerialHost>, 3> m_hosts;
+  tuning::TuningModel* m_tuning = nullptr;
 };
 
 }  // namespace zt
