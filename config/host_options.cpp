@@ -2,6 +2,8 @@
 // the command-line options that override it.
 #include "config/host_options.h"
 
+#include "config/version.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -220,6 +222,13 @@ ParseResult parse(int argc, char** argv, const std::map<std::string, std::string
   bool rest_only = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    // Departure: "-h" asks for help as on every other Linux program; a
+    // DOS-style argument starts with "/" ("/snow"), and "-h" after "--"
+    // still passes through.
+    if (!rest_only && a == "-h") {
+      r.help = true;
+      continue;
+    }
     if (rest_only || a.size() < 3 || a.compare(0, 2, "--") != 0) {
       if (a == "--" && !rest_only) {
         rest_only = true;
@@ -331,7 +340,7 @@ std::string host_help_text() {
          "                       (its eighth bit set) rather than as Esc 1: such bytes\n"
          "                       and U+0080..U+00FF are Alt keys, not text, unless the\n"
          "                       terminal reports that it sends Esc before Alt\n"
-         "  --help             show this text and exit\n"
+         "  -h, --help         show this text and exit\n"
          "  --version          show the version and exit\n"
          "\n"
          "Options may also be written --option=VALUE. The configuration file is\n"
@@ -341,7 +350,7 @@ std::string host_help_text() {
          "/snow waits for the display's retrace; /comp uses the monochrome colours.\n";
 }
 
-std::string host_version_text() { return std::string("zephtron ") + kHostVersion + "\n"; }
+std::string host_version_text() { return std::string("zephtron ") + kVersion + "\n"; }
 
 std::string sample_config_text() {
   // The default devices come from kDefaultDeviceMap, so the text follows it.

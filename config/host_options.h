@@ -3,7 +3,7 @@
 // LPT ports are on this computer, which folders the DOS drive letters name
 // and the start directory. It comes from a plain-text file and from
 // command-line options (options win); the program's own arguments such as
-// "/snow" pass through untouched.
+// "/snow" pass through untouched. "-h" is --help, not such an argument.
 #include <array>
 #include <map>
 #include <string>
@@ -12,9 +12,6 @@
 #include "config/modem_options.h"
 
 namespace zt {
-
-// The program's version as the --version line shows it.
-constexpr const char* kHostVersion = "1.2A";
 
 // Row 17's one notice when no call sign is configured: how to set one. It
 // fits the 80 columns of the row.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "config/version.h"
 #include "tests/temp_dir.h"
 
 namespace zt {
@@ -123,7 +124,13 @@ TEST_F(HostOptions, HelpAndVersionWinOverEverythingElse) {
   r = parse({"--version", "--call", "bad!"});
   EXPECT_TRUE(r.version);
   EXPECT_EQ(r.error, "");
-  EXPECT_EQ(host_version_text(), "zephtron 1.2A\n");
+  // -h is help wherever it stands, but after "--" it is the program's own.
+  for (const auto& args : std::vector<std::vector<std::string>>{{"-h"}, {"/snow", "-h", "--call", "bad!"}})
+    EXPECT_TRUE(parse(args).help) << args[0];
+  r = parse({"--", "-h"});
+  EXPECT_FALSE(r.help);
+  EXPECT_EQ(r.args, (std::vector<std::string>{"-h"}));
+  EXPECT_EQ(host_version_text(), std::string("zephtron ") + kVersion + "\n");
   std::string help = host_help_text();
   for (const char* opt : {"--call", "--com1", "--com3", "--lpt1", "--lpt3", "--drive", "--dir", "--config", "--mark",
                           "--shift", "--reverse", "--ptt", "--tuning-span", "--eight-bit-alt", "--help", "--version"})
@@ -152,7 +159,7 @@ TEST_F(HostOptions, TheProgramSaysABadOptionInOneLineAndExitsWithStatus2) {
   EXPECT_EQ(r.err, "zephtron: --call: bad call sign 'W1@AW': use 1 to 12 letters, digits or '/'\n");
   r = run_program(m_dir, "--version");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "zephtron 1.2A\n");
+  EXPECT_EQ(r.out, std::string("zephtron ") + kVersion + "\n");
   EXPECT_EQ(r.err, "");
 }
 

@@ -5,7 +5,7 @@
 //
 //   airstation [--channel NAME] [--baud 45|50|75|110|135|300|...]
 //              [--code baudot|ascii7|ascii8] [--listen-only]
-//              [--timeout SECONDS]
+//              [--timeout SECONDS] | --help | --version
 //
 // When standard input ends, it waits for its last codes to leave and exits;
 // with --timeout it keeps listening that long first. --listen-only never
@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "config/version.h"
 #include "platform/linux/air_channel.h"
 #include "platform/machine.h"
 #include "platform/uart.h"
@@ -158,13 +159,37 @@ void on_signal(int) {
   (void)!write(g_wake_fd, &one, sizeof one);
 }
 
-int usage(const char* why) {
-  std::fprintf(stderr,
-               "airstation: %s\n"
-               "usage: airstation [--channel NAME] [--baud 45|50|75|110|135|300|...]\n"
-               "                  [--code baudot|ascii7|ascii8] [--listen-only] [--timeout SECONDS]\n",
-               why);
+constexpr const char* kSynopsis =
+    "Usage: airstation [--channel NAME] [--baud SPEED] [--code baudot|ascii7|ascii8]\n"
+    "                  [--listen-only] [--timeout SECONDS]\n";
+
+// Says what is wrong and how the tool is called, on standard error.
+int usage(const std::string& why) {
+  std::fprintf(stderr, "airstation: %s\n%sTry 'airstation --help' for more.\n", why.c_str(), kSynopsis);
   return 2;
+}
+
+int help() {
+  std::printf(
+      "%s"
+      "A plain station on an air channel: sends each line typed on standard input\n"
+      "at the chosen speed and code, keying its transmitter around each line, and\n"
+      "prints what it hears on standard output.\n"
+      "\n"
+      "  --channel NAME     the air channel to join (default: default)\n"
+      "  --baud SPEED       the UART speed, 2 to 115200: 45, 50, 75, 110, 135, 300, ...\n"
+      "                       (default 45)\n"
+      "  --code CODE        baudot (the default), ascii7 or ascii8\n"
+      "  --listen-only      never read standard input; listen until the time-out\n"
+      "  --timeout SECONDS  listen that long after standard input has ended and the\n"
+      "                       last line has gone out (with --listen-only: in all)\n"
+      "  -h, --help         show this text and exit\n"
+      "  --version          show the version and exit\n"
+      "\n"
+      "Without --timeout it exits once its last line has gone out; with\n"
+      "--listen-only and no --timeout it listens until it is ended.\n",
+      kSynopsis);
+  return 0;
 }
 
 }  // namespace
@@ -200,10 +225,12 @@ int main(int argc, char** argv) {
       timeout = v ? std::strtod(v, &end) : -1;
       if (!v || *end || timeout < 0) return usage("--timeout needs a number of seconds");
     } else if (a == "-h" || a == "--help") {
-      usage("a plain station on an air channel");
+      return help();
+    } else if (a == "--version") {
+      std::printf("airstation %s\n", zt::kVersion);
       return 0;
     } else {
-      return usage(("unknown argument " + a).c_str());
+      return usage("unknown argument " + a);
     }
   }
   const bool baudot = code == "baudot";

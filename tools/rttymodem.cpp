@@ -7,6 +7,7 @@
 //   rttymodem --tx [-o FILE.wav] [options]          text from standard input
 //   options: --baud 45|50|75|110|135|300|...  --mark HZ  --shift HZ  --reverse
 //            --code baudot|ascii7|ascii8  --rate HZ (transmit sample rate)
+//   rttymodem --help | --version
 //
 // A speed is a UART speed, as the program sets it: 45 is the divisor of
 // 45 baud, which the modem sends at 45.45 baud; other speeds come out at
@@ -38,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "config/version.h"
 #include "link/codes.h"
 #include "link/serial.h"
 #include "platform/linux/wav_file.h"
@@ -234,15 +236,40 @@ int transmit(const Options& o) {
   return 0;
 }
 
-int usage(const char* why, bool error = true) {
-  std::fprintf(error ? stderr : stdout,
-               "%s%s"
-               "usage: rttymodem --rx FILE.wav|- [--tune] [options]\n"
-               "       rttymodem --tx [-o FILE.wav] [options]\n"
-               "options: --baud 45|50|75|110|135|300|...  --mark HZ  --shift HZ  --reverse\n"
-               "         --code baudot|ascii7|ascii8  --rate HZ\n",
-               error ? "rttymodem: " : "", why);
-  return error ? 2 : 0;
+constexpr const char* kSynopsis =
+    "Usage: rttymodem --rx FILE.wav|- [--tune] [OPTION]...\n"
+    "       rttymodem --tx [-o FILE.wav] [OPTION]...\n";
+
+// Says what is wrong and how the tool is called, on standard error.
+int usage(const std::string& why) {
+  std::fprintf(stderr, "rttymodem: %s\n%sTry 'rttymodem --help' for more.\n", why.c_str(), kSynopsis);
+  return 2;
+}
+
+int help() {
+  std::printf(
+      "%s"
+      "The sound-card modem on its own: decodes AFSK radio-teletype from a WAV\n"
+      "file to text, or turns text into an AFSK WAV file.\n"
+      "\n"
+      "  --rx FILE          decode FILE (a WAV file, - for standard input); the\n"
+      "                       text goes to standard output\n"
+      "  --tune             with --rx: print the measured tones and the\n"
+      "                       signal-to-noise ratio once a second instead\n"
+      "  --tx               turn standard input into a signal\n"
+      "  -o FILE            with --tx: write the WAV file FILE (default: standard\n"
+      "                       output)\n"
+      "  --baud SPEED       the UART speed, 10 to 600 (default 45: 45.45 baud)\n"
+      "  --mark HZ          the mark tone, 300 to 3000 (default 2125)\n"
+      "  --shift HZ         space minus mark, 50 to 1000 and at least half the\n"
+      "                       speed (default 170)\n"
+      "  --reverse          space below mark\n"
+      "  --code CODE        baudot (the default), ascii7 or ascii8\n"
+      "  --rate HZ          with --tx: the sample rate, 8000 to 96000 (default 8000)\n"
+      "  -h, --help         show this text and exit\n"
+      "  --version          show the version and exit\n",
+      kSynopsis);
+  return 0;
 }
 
 }  // namespace
@@ -263,27 +290,27 @@ int main(int argc, char** argv) {
     double x;
     if (a == "--rx") {
       const char* v = value();
-      if (!v) return usage("--rx needs a WAV file or -\n");
+      if (!v) return usage("--rx needs a WAV file or -");
       o.rx = true;
       o.in = v;
     } else if (a == "--tx") {
       o.tx = true;
     } else if (a == "-o") {
       const char* v = value();
-      if (!v) return usage("-o needs a file name\n");
+      if (!v) return usage("-o needs a file name");
       o.out = v;
     } else if (a == "--tune") {
       o.tune = true;
     } else if (a == "--reverse") {
       o.modem.reverse = true;
     } else if (a == "--baud") {
-      if (!number(10, 600, &o.baud)) return usage("--baud needs a speed from 10 to 600\n");
+      if (!number(10, 600, &o.baud)) return usage("--baud needs a speed from 10 to 600");
     } else if (a == "--mark") {
-      if (!number(300, 3000, &o.modem.mark_hz)) return usage("--mark needs a frequency from 300 to 3000 Hz\n");
+      if (!number(300, 3000, &o.modem.mark_hz)) return usage("--mark needs a frequency from 300 to 3000 Hz");
     } else if (a == "--shift") {
-      if (!number(50, 1000, &o.modem.shift_hz)) return usage("--shift needs a shift from 50 to 1000 Hz\n");
+      if (!number(50, 1000, &o.modem.shift_hz)) return usage("--shift needs a shift from 50 to 1000 Hz");
     } else if (a == "--rate") {
-      if (!number(zt::kWavMinRate, 96000, &x)) return usage("--rate needs a sample rate from 8000 to 96000\n");
+      if (!number(zt::kWavMinRate, 96000, &x)) return usage("--rate needs a sample rate from 8000 to 96000");
       o.rate = static_cast<int>(x);
     } else if (a == "--code") {
       const char* v = value();
@@ -291,17 +318,20 @@ int main(int argc, char** argv) {
       if (c == "baudot") o.code = Code::Baudot;
       else if (c == "ascii7") o.code = Code::Ascii7;
       else if (c == "ascii8") o.code = Code::Ascii8;
-      else return usage("--code needs baudot, ascii7 or ascii8\n");
+      else return usage("--code needs baudot, ascii7 or ascii8");
     } else if (a == "--help" || a == "-h") {
-      return usage("", false);
+      return help();
+    } else if (a == "--version") {
+      std::printf("rttymodem %s\n", zt::kVersion);
+      return 0;
     } else {
-      return usage(("unknown argument " + a + "\n").c_str());
+      return usage("unknown argument " + a);
     }
   }
-  if (o.rx == o.tx) return usage("give one of --rx and --tx\n");
+  if (o.rx == o.tx) return usage("give one of --rx and --tx");
   // Closer tones are not told apart within a bit.
-  if (o.modem.shift_hz < format_for(o).baud / 2) return usage("the shift must be at least half the speed\n");
+  if (o.modem.shift_hz < format_for(o).baud / 2) return usage("the shift must be at least half the speed");
   if (o.modem.mark_hz + o.modem.shift_hz + 100 > (o.tx ? o.rate : zt::kWavMaxRate) / 2.0)
-    return usage("the tones do not fit under half the sample rate\n");
+    return usage("the tones do not fit under half the sample rate");
   return o.rx ? receive(o) : transmit(o);
 }
