@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 need=()
-for pkg in cmake g++ ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux libsndfile1-dev libasound2-dev libhamlib-dev libhamlib-utils clang libclang-rt-14-dev; do
+for pkg in cmake g++ ninja-build pkg-config man-db dpkg-dev file libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux libsndfile1-dev libasound2-dev libhamlib-dev libhamlib-utils clang libclang-rt-14-dev; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

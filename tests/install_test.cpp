@@ -1,0 +1,61 @@
+// Installation from the build folder into a prefix: the three programs,
+// the four manual pages and the doc folder's files land where the GNU
+// folders say, the installed programs run, and the example files are what
+// the program takes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "config/host_options.h"
+#include "config/version.h"
+#include "tests/run_command.h"
+#include "tests/temp_dir.h"
+
+namespace zt {
+namespace {
+
+TEST(Install, IntoATemporaryPrefixPutsTheProgramsPagesAndDocsInPlace) {
+  TempDir prefix("/tmp/zephtron-install-XXXXXX");
+  CommandRun install = run_command(std::string(ZEPHTRON_CMAKE) + " --install " + ZEPHTRON_BUILD_DIR + " --prefix " +
+                                   prefix.path);
+  ASSERT_EQ(install.status, 0) << install.out << install.err;
+
+  for (const std::string tool : {"zephtron", "airstation", "rttymodem"}) {
+    std::string path = prefix.path + "/bin/" + tool;
+    EXPECT_EQ(access(path.c_str(), X_OK), 0) << path;
+    CommandRun version = run_command(path + " --version");
+    EXPECT_EQ(version.out, tool + " " + kVersion + "\n") << path;
+  }
+  const std::string man = prefix.path + "/share/man/";
+  for (const std::string page : {"man1/zephtron.1", "man1/airstation.1", "man1/rttymodem.1", "man5/zephtron.conf.5"}) {
+    std::string path = man + page + ".gz";
+    struct stat st;
+    EXPECT_TRUE(stat(path.c_str(), &st) == 0 && (st.st_mode & 0777) == 0644) << path;
+    // man reads the compressed page.
+    CommandRun shown = run_command("MANWIDTH=80 man -E UTF-8 -l " + path);
+    EXPECT_EQ(shown.status, 0) << path << ": " << shown.err;
+    EXPECT_NE(shown.out.find("NAME"), std::string::npos) << path;
+  }
+  const std::string doc = prefix.path + "/share/doc/zephtron/";
+  EXPECT_EQ(file_text(doc + "README.md"), file_text(std::string(ZEPHTRON_SOURCE_DIR) + "/README.md"));
+
+  // The example configuration is the program's sample, and it reads
+  // without an error.
+  std::string example = doc + "examples/zephtron.conf";
+  EXPECT_EQ(file_text(example), sample_config_text());
+  std::string config = "--config=" + example;
+  char* argv[] = {const_cast<char*>("zephtron"), config.data(), nullptr};
+  EXPECT_EQ(parse_host_options(2, argv, {}, prefix.path).error, "");
+
+  // The systemd unit starts the installed program in its own tmux server.
+  std::string unit = file_text(doc + "examples/zephtron.service");
+  EXPECT_NE(unit.find("ExecStart=/usr/bin/tmux -L zephtron new-session -d -s zephtron -x 80 -y 25 " + prefix.path +
+                      "/bin/zephtron "),
+            std::string::npos)
+      << unit;
+}
+
+}  // namespace
+}  // namespace zt
