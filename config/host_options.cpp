@@ -273,6 +273,8 @@ ParseResult parse(int argc, char** argv, const std::map<std::string, std::string
   // Defaults, then the file, then the options.
   for (const auto& d : kDefaultDeviceMap) parser.config().ports[static_cast<size_t>(d.port)] = d.target;
   std::string file;
+  // A file named by --config or $ZEPHTRON_CONFIG must be there; only the
+  // default file may be missing.
   bool explicit_file = false;
   for (const auto& [name, value] : given) {
     if (name == "config") {
@@ -280,7 +282,10 @@ ParseResult parse(int argc, char** argv, const std::map<std::string, std::string
       explicit_file = true;
     }
   }
-  if (file.empty()) file = env_or_empty(env, "ZEPHTRON_CONFIG");
+  if (file.empty() && !env_or_empty(env, "ZEPHTRON_CONFIG").empty()) {
+    file = absolute(env_or_empty(env, "ZEPHTRON_CONFIG"), cwd);
+    explicit_file = true;
+  }
   if (file.empty() && !env_or_empty(env, "XDG_CONFIG_HOME").empty())
     file = env_or_empty(env, "XDG_CONFIG_HOME") + "/zephtron/zephtron.conf";
   if (file.empty() && !env_or_empty(env, "HOME").empty())

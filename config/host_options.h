@@ -60,7 +60,8 @@ struct ParseResult {
 
 // Returns the configuration from the file (named by --config, else
 // $ZEPHTRON_CONFIG, else $XDG_CONFIG_HOME/zephtron/zephtron.conf, else
-// $HOME/.config/zephtron/zephtron.conf; a missing default file is fine)
+// $HOME/.config/zephtron/zephtron.conf; only a missing default file is
+// fine, one named by --config or $ZEPHTRON_CONFIG is an error)
 // and the options of argv[1..]. `env` stands for the environment; `cwd` is
 // the current directory (empty: the process's own), the default start
 // directory and the base of relative folders. --help and --version win

@@ -8,11 +8,13 @@
 #                                         build-fuzz/long/TARGET/corpus, crash inputs are kept in
 #                                         build-fuzz/long/TARGET/crashes
 #   scripts/fuzz.sh figures               inputs run and crash inputs kept per target by long runs
-# FUZZ_BUILD names another build folder (a long run beside the test suite's).
+# FUZZ_BUILD names another build folder (a long run beside the test suite's): an absolute
+# path as it is, a relative one inside the checkout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
-build="$root/${FUZZ_BUILD:-build-fuzz}"
+build="${FUZZ_BUILD:-build-fuzz}"
+[[ "$build" == /* ]] || build="$root/$build"  # an absolute folder as it is, a relative one in the checkout
 long="$build/long"
 mode="${1:-ci}"
 shift || true

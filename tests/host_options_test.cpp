@@ -220,8 +220,26 @@ TEST_F(HostOptions, FileIsFoundByEnvironmentAndOptionsWinOverIt) {
   r = parse({"--config", "other.conf"});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.config.call_sign, "G4XYZ");
-  m_env = {{"HOME", m_dir}, {"ZEPHTRON_CONFIG", m_dir + "/none.conf"}};
+  m_env = {{"HOME", m_dir}, {"XDG_CONFIG_HOME", m_dir + "/none"}};
   EXPECT_EQ(parse({}).error, "");
+}
+
+// A file the user names, by --config or by $ZEPHTRON_CONFIG, must be there:
+// a typing error in either is said, not taken as no file.
+TEST_F(HostOptions, ANamedFileThatIsMissingIsAnError) {
+  const std::string missing = "zephtron: cannot read config file '" + m_dir + "/none.conf': No such file or directory";
+  EXPECT_EQ(parse({"--config", "none.conf"}).error, missing);
+  m_env = {{"HOME", m_dir}, {"ZEPHTRON_CONFIG", m_dir + "/none.conf"}};
+  EXPECT_EQ(parse({}).error, missing);
+  m_env["ZEPHTRON_CONFIG"] = "none.conf";  // relative: from the current directory
+  EXPECT_EQ(parse({}).error, missing);
+  m_env["ZEPHTRON_CONFIG"] = "";  // set but empty: as if unset
+  EXPECT_EQ(parse({}).error, "");
+  write_config(m_dir + "/z.conf", "call = G4XYZ\n");
+  m_env["ZEPHTRON_CONFIG"] = m_dir + "/none.conf";
+  ParseResult r = parse({"--config", "z.conf"});  // --config wins over the variable
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.config.call_sign, "G4XYZ");
 }
 
 TEST_F(HostOptions, BadFileLinesNameFileAndLine) {
