@@ -214,7 +214,7 @@ void clock_update(Program& p) {
     // full-screen mode, which owns that row, nor over a line input being
     // typed there: it is said once the input is done).
     if (p.term.kbd_state != kKbdFull && !p.in.line_input_active) show_line_problem(p);
-    p.pf.printers.reap_ended();  // printer commands whose jobs have ended
+    printer_watch(p);  // printer commands whose jobs have ended
   }
 
   TermState& s = p.term;

@@ -73,7 +73,18 @@ void wait_for_printer(Program& p);
 // queues one job), a serial printer's port drops DTR and RTS and is let
 // go.
 void printer_job_end(Program& p);
-// A new print or echo session: the printer's trouble is said again.
+// Ends the print job as printer_job_end() does and waits, about 3 s at
+// most (running p.link.printer_wait between looks when it is set, which
+// may end the wait), for a printer command to hand the job on. Returns
+// false when the command failed: a lost print, said on row 17 with the
+// command's own words; the printer is then not ready until a new attempt.
+bool printer_job_finish(Program& p);
+// Once a second: reaps the printer commands of ended jobs; one that failed
+// (a print job lost after its end, an echo session's) is said on row 17
+// with the error tone, unless a print that waits for it says it itself.
+void printer_watch(Program& p);
+// A new print or echo session: the printer's trouble is said again, and a
+// printer command that failed is tried afresh.
 void printer_new_attempt(Program& p);
 // The keyboard, Ctrl-Break, Ctrl-C and critical-error vectors.
 void take_vectors(Program& p);

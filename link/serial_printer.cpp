@@ -21,6 +21,11 @@ namespace {
 constexpr int64_t kTickUs = 54925;
 constexpr int kTickMs = 55;
 constexpr int64_t kBusyGiveUpUs = 1000000;
+// How long the end of a print job waits for a printer command to hand the
+// job on (a spooler queues it at end of file): 55 looks of up to 55 ms,
+// about 3 s, with the caller's passes between them.
+constexpr int kJobSliceMs = 55;
+constexpr int kJobWaitSlices = 55;
 
 // INT 0x14 function 0 parameters for a port nobody set up: 9,600 baud, no
 // parity, 1 stop bit, 8 data bits (what DOS's MODE command would have set).
@@ -247,6 +252,34 @@ void printer_job_end(Program& p) {
   p.pf.wiring.release(index + 1);
 }
 
-void printer_new_attempt(Program& p) { p.link.printer_trouble_said = false; }
+bool printer_job_finish(Program& p) {
+  printer_job_end(p);
+  if (serial_printer(p)) return true;
+  int index = printer_index(p);
+  JobState job = p.pf.printers.wait_job(index, kJobSliceMs);
+  for (int n = 1; job == JobState::kRunning && n < kJobWaitSlices; ++n) {
+    if (p.link.printer_wait && !p.link.printer_wait(p)) break;
+    job = p.pf.printers.wait_job(index, kJobSliceMs);
+  }
+  if (job != JobState::kFailed) return true;
+  p.link.printer_trouble_said = false;
+  say_trouble(p);
+  return false;
+}
+
+void printer_watch(Program& p) {
+  unsigned failed = p.pf.printers.reap_ended();
+  // A print or log print that waits for its job says the failure itself.
+  if (serial_printer(p) || p.term.printing || p.link.printer_wait) return;
+  if (!(failed & 1u << printer_index(p))) return;
+  error_tone(p);
+  p.link.printer_trouble_said = false;
+  say_trouble(p);
+}
+
+void printer_new_attempt(Program& p) {
+  p.link.printer_trouble_said = false;
+  if (!serial_printer(p)) p.pf.printers.retry(printer_index(p));
+}
 
 }  // namespace zt

@@ -5,24 +5,24 @@
 // is (never created); anything
 // else is a file opened for append. Every descriptor is non-blocking, so a
 // printer that takes nothing more reads busy instead of stopping the
-// program. A failure sticks, with its reason, until the job ends.
+// program. A failure sticks, with its reason, until the job ends; a
+// command that fails, under its job or after its end (a spooler that
+// refuses the job), leaves the printer not ready until retry().
 #include "platform/printer.h"
-#include "platform/spawn_defaults.h"
+#include "platform/print_command.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <vector>
-
-extern char** environ;
 
 namespace zt {
 
@@ -73,35 +73,39 @@ std::string reason_for(int err, bool device) {
   }
 }
 
-// How a printer command ended.
-std::string ended_text(int status) {
-  if (WIFSIGNALED(status)) {
-    const char* name = sigabbrev_np(WTERMSIG(status));
-    return "command killed (SIG" + std::string(name ? name : "?") + ")";
-  }
-  int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (code == 127) return "command not found";
-  if (code == 126) return "command cannot be run";
-  return "command ended (status " + std::to_string(code) + ")";
-}
-
 }  // namespace
 
-// How long close_all() lets a printer command finish: 300 looks 10 ms apart.
-constexpr int kReapTries = 300;
+// How long close_all() lets the printer commands finish, in ms.
+constexpr int kCloseWaitMs = 3000;
 // How long a command that stopped reading is given to end, in ms.
 constexpr int kEndWaitMs = 250;
 
+int64_t steady_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 struct Printers::Port {
+  // The command of an ended job, watched until it ends.
+  struct EndedJob {
+    PrintCommand cmd;
+    bool last = true;  // the job that ended last
+  };
+
   std::string target;
   int fd = -1;
-  pid_t pid = -1;               // the spooler command, when the target is "|command"
+  PrintCommand cmd;             // the job's command, when the target is "|command"
   bool regular = false;         // a file: always takes bytes
   bool refused = false;         // the last byte was refused as busy
   std::string problem;          // why not ready; sticks until the job ends
-  std::vector<pid_t> finished;  // commands whose input was closed, still to be reaped
+  std::vector<EndedJob> ended;  // commands whose input was closed, still running
+  JobState last = JobState::kDone;  // how the job that ended last stands
+  std::string job_failure;      // how a command's job failed; sticks until retry()
+  bool looked_up = false;       // the command's name was looked up since retry()
+  bool news = false;            // a failure that reap() found, not yet fetched
 
   bool failed() const { return !problem.empty(); }
+  bool is_command() const { return !target.empty() && target[0] == '|'; }
 
   void fail(const std::string& reason) {
     problem = target + ": " + reason;
@@ -120,7 +124,12 @@ struct Printers::Port {
         return false;
       }
     }
-    if (target[0] == '|') return start_command(target.substr(1));
+    if (is_command()) {
+      std::string why;
+      fd = cmd.start(target.substr(1), &why);
+      if (fd < 0) fail(why);
+      return fd >= 0;
+    }
     struct stat st;
     bool exists = stat(target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {
@@ -143,112 +152,109 @@ struct Printers::Port {
     return true;
   }
 
-  // Starts `/bin/sh -c command` reading from a pipe. Its output goes to
-  // /dev/null so that a spooler's messages do not write over the screen.
-  bool start_command(const std::string& command) {
-    int p[2];
-    if (pipe2(p, O_CLOEXEC) != 0) {
-      fail(reason_for(errno, false));
-      return false;
-    }
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, p[0], 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    posix_spawnattr_t attr;
-    posix_spawnattr_setflags(&attr, spawn_with_default_signals(&attr));
-    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-    pid_t child;
-    int rc = posix_spawn(&child, "/bin/sh", &fa, &attr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    posix_spawnattr_destroy(&attr);
-    ::close(p[0]);
-    if (rc != 0) {
-      ::close(p[1]);
-      fail("command cannot be started: " + std::string(std::strerror(rc)));
-      return false;
-    }
-    pid = child;
-    fd = p[1];
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    return true;
-  }
-
-  // Returns true when the command has ended by itself (and says so).
+  // Returns true when the job's command has ended by itself (and says so).
   // `wait_ms` gives one that has stopped reading that long to end: its
   // input is closed as it exits a moment before its end can be seen.
   bool command_ended(int wait_ms = 0) {
-    if (pid <= 0) return false;
-    timespec pause{0, 1000000};
-    for (int waited = 0;; ++waited) {
-      int status;
-      pid_t r;
-      do {
-        r = waitpid(pid, &status, WNOHANG);
-      } while (r < 0 && errno == EINTR);
-      if (r == pid) {
-        pid = -1;  // reaped
-        fail(ended_text(status));
-        return true;
-      }
-      if (r != 0 || waited >= wait_ms) return false;
-      nanosleep(&pause, nullptr);
-    }
+    if (!cmd.running()) return false;
+    std::string why;
+    if (!cmd.ended(wait_ms, &why)) return false;
+    fail(why.empty() ? "command ended (status 0)" : why);
+    return true;
   }
 
   // Why the far end of a pipe or device takes nothing any more.
   std::string gone_reader() const {
-    if (pid > 0) return "command stopped reading";
+    if (cmd.running()) return "command stopped reading";
     struct stat st;
     return fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) ? "nothing reads the pipe" : "device error";
   }
 
-  // Closes the descriptor; a running command is reaped later.
+  // Closes the descriptor; a running command is watched until it ends.
   void drop() {
     if (fd >= 0) ::close(fd);
     fd = -1;
     regular = false;
-    if (pid > 0) finished.push_back(pid);
-    pid = -1;
-  }
-
-  // Reaps the commands whose input was closed. `wait` gives each a few
-  // seconds to hand its job on (a spooler queues it at end of file), then
-  // ends it, so that a command that hangs cannot hold the program up.
-  void reap(bool wait) {
-    timespec pause{0, 10000000};
-    for (auto it = finished.begin(); it != finished.end();) {
-      int status;
-      pid_t r = 0;
-      for (int tries = wait ? kReapTries : 1; tries > 0; --tries) {
-        do {
-          r = waitpid(*it, &status, WNOHANG);
-        } while (r < 0 && errno == EINTR);
-        if (r != 0) break;
-        if (tries > 1) nanosleep(&pause, nullptr);
-      }
-      if (r == 0 && wait) {
-        kill(*it, SIGKILL);
-        while (waitpid(*it, &status, 0) < 0 && errno == EINTR) {
-        }
-        r = *it;
-      }
-      if (r == 0) ++it;
-      else it = finished.erase(it);
+    if (cmd.running()) {
+      for (EndedJob& e : ended) e.last = false;
+      ended.push_back({std::move(cmd), true});
+      cmd = PrintCommand();
     }
   }
 
-  void end_job(bool wait) {
+  // Takes how an ended job's command ended.
+  void settle(const EndedJob& e, const std::string& why) {
+    if (e.last) last = why.empty() ? JobState::kDone : JobState::kFailed;
+    if (!why.empty()) job_failure = target + ": " + why;
+  }
+
+  // Reaps the commands of ended jobs that have ended, and says a failure
+  // through `news`. With a deadline (steady ms) each is waited for until
+  // then to hand its job on (a spooler queues it at end of file), and one
+  // still running is ended, so that a command that hangs cannot hold the
+  // program up.
+  void reap(int64_t until_ms) {
+    for (auto it = ended.begin(); it != ended.end();) {
+      std::string why;
+      int wait_ms = until_ms ? static_cast<int>(std::max<int64_t>(0, until_ms - steady_ms())) : 0;
+      bool done = it->cmd.ended(wait_ms, &why);
+      if (!done && until_ms) {
+        it->cmd.kill_now();
+        done = true;
+      }
+      if (!done) {
+        ++it;
+        continue;
+      }
+      news = news || !why.empty();
+      settle(*it, why);
+      it = ended.erase(it);
+    }
+  }
+
+  void end_job(int64_t until_ms) {
+    // A job was open: its command gets end of file now, or it failed
+    // under the job already.
+    bool open_job = fd >= 0 || cmd.running() || failed();
+    if (open_job) {
+      last = cmd.running() ? JobState::kRunning : JobState::kDone;
+      if (is_command() && failed()) {
+        job_failure = problem;
+        last = JobState::kFailed;
+      }
+    }
     drop();
     problem.clear();
-    reap(wait);
+    reap(until_ms);
+  }
+
+  JobState wait_job(int wait_ms) {
+    if (last != JobState::kRunning) return last;
+    for (auto it = ended.begin(); it != ended.end(); ++it) {
+      if (!it->last) continue;
+      std::string why;
+      if (it->cmd.ended(wait_ms, &why)) {
+        settle(*it, why);
+        ended.erase(it);
+      }
+      break;
+    }
+    return last;
   }
 
   uint8_t status() {
     // A command is started by the job's first byte, not by a look at the
-    // status (which would make an empty job).
-    if (fd < 0 && !failed() && target[0] == '|') return kPrnReady;
+    // status (which would make an empty job). Until then the printer is
+    // as good as the last job's end and whether the shell knows the
+    // command's name.
+    if (fd < 0 && !failed() && is_command()) {
+      if (!looked_up) {
+        looked_up = true;
+        std::string why = command_missing(target.substr(1));
+        if (!why.empty()) job_failure = target + ": " + why;
+      }
+      return job_failure.empty() ? kPrnReady : kPrnFailed;
+    }
     if (!open()) return kPrnFailed;
     if (regular) return kPrnReady;
     if (command_ended()) return kPrnFailed;
@@ -262,6 +268,7 @@ struct Printers::Port {
   }
 
   uint8_t print(uint8_t ch) {
+    if (fd < 0 && !job_failure.empty()) return kPrnFailed;  // until retry()
     if (!open()) return kPrnFailed;
     refused = false;
     if (write_byte(fd, ch) == 1) return kPrnReady;
@@ -292,8 +299,11 @@ Printers::Port* Printers::port(int index) const {
 
 void Printers::set_parallel(int index, std::string target) {
   if (Port* p = port(index)) {
-    p->end_job(true);
+    p->end_job(steady_ms() + kCloseWaitMs);
     p->target = std::move(target);
+    p->last = JobState::kDone;
+    p->job_failure.clear();
+    p->looked_up = p->news = false;
   }
 }
 
@@ -317,7 +327,7 @@ uint8_t Printers::parallel_print(int index, uint8_t ch) {
 std::string Printers::problem(int index) const {
   Port* p = port(index);
   if (!p || p->target.empty()) return "no printer set";
-  return p->problem;
+  return p->failed() ? p->problem : p->job_failure;
 }
 
 bool Printers::wait_ready(int index, int timeout_ms) {
@@ -339,15 +349,36 @@ bool Printers::wait_ready(int index, int timeout_ms) {
 }
 
 void Printers::end_job(int index) {
-  if (Port* p = port(index)) p->end_job(false);
+  if (Port* p = port(index)) p->end_job(0);
 }
 
-void Printers::reap_ended() {
-  for (auto* p : m_ports) p->reap(false);
+JobState Printers::wait_job(int index, int timeout_ms) {
+  Port* p = port(index);
+  return p ? p->wait_job(timeout_ms) : JobState::kDone;
+}
+
+void Printers::retry(int index) {
+  if (Port* p = port(index)) {
+    p->job_failure.clear();
+    p->looked_up = false;
+    if (p->last == JobState::kFailed) p->last = JobState::kDone;
+  }
+}
+
+unsigned Printers::reap_ended() {
+  unsigned failed = 0;
+  for (size_t i = 0; i < m_ports.size(); ++i) {
+    Port* p = m_ports[i];
+    p->reap(0);
+    if (p->news) failed |= 1u << i;
+    p->news = false;
+  }
+  return failed;
 }
 
 void Printers::close_all() {
-  for (auto* p : m_ports) p->end_job(true);
+  int64_t until = steady_ms() + kCloseWaitMs;
+  for (auto* p : m_ports) p->end_job(until);
 }
 
 }  // namespace zt

@@ -10,6 +10,9 @@
 //
 // A command stays running for one job: end_job() closes its input, so the
 // spooler queues what it got as one job, and the next byte starts another.
+// A command that then ends with a non-zero status or by a signal has lost
+// the print: the printer is not ready, with the command's own first line
+// of error output as the reason, until the operator tries again.
 // (The serial printers go out through the UARTs: link/serial_printer.cpp.)
 #include <array>
 #include <cstdint>
@@ -30,6 +33,13 @@ constexpr uint8_t kPrnReady = kPrnNotBusy | kPrnSelected;  // 0x90
 constexpr uint8_t kPrnBusy = kPrnSelected;                 // 0x10: selected, busy
 constexpr uint8_t kPrnFailed = kPrnIoError | kPrnTimeout;  // 0x09
 constexpr uint8_t kPrnNone = kPrnIoError;                  // 0x08: no printer there
+
+// How a print job stands after its end.
+enum class JobState {
+  kDone,     // handed on: its command ended with status 0 (or no command)
+  kRunning,  // its command is still at work
+  kFailed,   // its command ended with a non-zero status or by a signal
+};
 
 class Printers {
  public:
@@ -56,14 +66,23 @@ class Printers {
   // no such folder", "|lp: command not found", ...), or "" while it works.
   std::string problem(int index) const;
 
-  // Ends the print job: a command's input is closed (it is reaped later),
-  // a file or device is closed; the next byte opens the target again.
+  // Ends the print job: a command's input is closed and the command is
+  // watched until it ends; a file or device is closed; the next byte opens
+  // the target again.
   void end_job(int index);
-  // Reaps the commands of ended jobs that have finished meanwhile, without
-  // waiting (cheap: meant to run once a second).
-  void reap_ended();
-  // Ends every printer's job and waits for the commands to end (a command
-  // still running after 3 s is killed).
+  // Waits at most timeout_ms for the command of the job that ended last;
+  // returns how that job stands (kDone also for a printer without a
+  // command). A failed job's reason is then problem().
+  JobState wait_job(int index, int timeout_ms);
+  // A new attempt of the operator's (a print, an echo session): a failed
+  // command job is forgotten and the command's name looked up again.
+  void retry(int index);
+  // Reaps the commands of ended jobs that have ended meanwhile, without
+  // waiting (cheap: meant to run once a second). Returns the printers
+  // whose ended job failed since the last call (bit 0: LPT1).
+  unsigned reap_ended();
+  // Ends every printer's job and waits for the commands to end (those
+  // still running after 3 s are killed).
   void close_all();
 
  private:

@@ -7,10 +7,18 @@ need=()
 for pkg in cmake g++ ninja-build pkg-config man-db dpkg-dev file libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux libsndfile1-dev libasound2-dev libhamlib-dev libhamlib-utils clang libclang-rt-14-dev; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
-if [ ${#need[@]} -gt 0 ]; then
+# The print spooler the printer tests print through (lp, and a scheduler
+# each test starts on its own socket), without its recommended extras
+# (drivers, printer discovery, colour management).
+spooler=()
+for pkg in cups-client cups-daemon; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || spooler+=("$pkg")
+done
+if [ ${#need[@]} -gt 0 ] || [ ${#spooler[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}"
+  [ ${#need[@]} -eq 0 ] || DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}"
+  [ ${#spooler[@]} -eq 0 ] || DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${spooler[@]}"
 fi
 build="${1:-build}"
 shift || true

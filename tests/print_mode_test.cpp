@@ -349,7 +349,12 @@ TEST(PrintMode, APrinterCommandThatDiesIsReportedNotReady) {
   EXPECT_EQ(h.row(7), at(21, "=== ABORT PRINTING - PRESS  <ESC> ==="));
   EXPECT_EQ(h.row(17).rfind(" LPT1 NOT READY: |head -c 10 >/dev/null: command ", 0), 0u) << h.row(17);
   keys(h, "x");
-  // The job has ended: the next print starts the command afresh.
+  // The lost job leaves the printer off line: the main menu says so and
+  // print mode ends; the next print mode starts the command afresh.
+  EXPECT_EQ(h.row(4), at(12, "PRINTER IS EITHER OFF LINE -OR- IN SOME ERROR CONDITION"));
+  keys(h, "x");
+  EXPECT_FALSE(h.program().term.printing);
+  ext(h, scan::kF9);
   EXPECT_EQ(h.row(4), at(17, "PRINT RECEIVE BUFFER ----------------------  R"));
   key(h, kEscKey);
   EXPECT_FALSE(h.program().term.printing);
@@ -381,10 +386,10 @@ TEST(PrintMode, OneJobPerPrintAndPerEchoSession) {
 }
 
 // Ctrl-P to a printer that fails: the tone, echo goes off, and row 17
-// says why. A printer command that is not found is found ended by the next
-// received character; a device whose writes fail fails under the echo's
-// first byte, after its ready test passed (as a printer command that dies
-// between the two does).
+// says why. A printer command that is not found fails the ready test (the
+// shell knows no such name); a device whose writes fail fails under the
+// echo's first byte, after its ready test passed (as a printer command that
+// dies between the two does).
 TEST(PrinterEchoTrouble, EchoToAFailingPrinterSaysWhy) {
   struct Case {
     std::string target, why;
@@ -420,14 +425,14 @@ TEST(PrinterEchoTrouble, ManyEchoSessionsLeaveNothingBehind) {
     key(h, 0x1910);
   }
   EXPECT_EQ(h.row(17), std::string(80, ' '));
-  EXPECT_EQ(open_descriptors(), before);
   // A command ends a moment after its input is closed; the next clock
-  // update reaps it.
+  // update reaps it, and lets go of what watched it.
   for (int i = 0; i < 200 && any_child(); ++i) {
     wait_for_a_child_end();
     h.run_seconds(1.1);
   }
   EXPECT_FALSE(any_child());
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 }  // namespace

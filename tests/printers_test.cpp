@@ -109,16 +109,16 @@ TEST_F(PrintersTest, AFailureSticksUntilTheJobEnds) {
   EXPECT_EQ(p.parallel_status(0), kPrnReady);  // opened afresh
 }
 
-// A command that is not there, or ends while its job runs, is not ready;
-// a write to it never ends the program with SIGPIPE.
+// A command that ends while its job runs is not ready and says how it
+// ended; a write to it never ends the program with SIGPIPE.
 TEST_F(PrintersTest, AnEndedCommandIsNotReadyAndSaysHowItEnded) {
   struct Case {
     std::string command;
     std::string reason;
   } cases[] = {
-      {"|zt-no-such-spooler", "|zt-no-such-spooler: command not found"},
       {"|exit 3", "|exit 3: command ended (status 3)"},
       {"|kill -9 $$", "|kill -9 $$: command killed (SIGKILL)"},
+      {"|echo 'zt: queue gone' >&2; exit 4", "|echo 'zt: queue gone' >&2; exit 4: zt: queue gone"},
   };
   for (const Case& c : cases) {
     Printers p;
@@ -128,6 +128,13 @@ TEST_F(PrintersTest, AnEndedCommandIsNotReadyAndSaysHowItEnded) {
     EXPECT_EQ(status_after_the_end(p, 0), kPrnFailed) << c.command;
     EXPECT_EQ(p.parallel_print(0, 'X'), kPrnFailed) << c.command;
     EXPECT_EQ(p.problem(0), c.reason);
+    // The job that failed keeps the printer off line until a new attempt.
+    p.end_job(0);
+    EXPECT_EQ(p.wait_job(0, 0), JobState::kFailed);
+    EXPECT_EQ(p.parallel_status(0), kPrnFailed) << c.command;
+    EXPECT_EQ(p.problem(0), c.reason);
+    p.retry(0);
+    EXPECT_EQ(p.parallel_status(0), kPrnReady) << c.command;
   }
   // Dying while bytes are written.
   Printers p;
@@ -139,6 +146,85 @@ TEST_F(PrintersTest, AnEndedCommandIsNotReadyAndSaysHowItEnded) {
   }
   EXPECT_EQ(r, kPrnFailed);
   EXPECT_NE(p.problem(0), "");
+}
+
+// A command the shell cannot find is not ready before the job is begun:
+// nothing is started to learn it, and a new attempt looks again.
+TEST_F(PrintersTest, ACommandThatIsNotThereIsNotReadyAtOnce) {
+  const std::string bin = m_dir + "/bin";
+  fs::create_directory(bin);
+  Printers p;
+  p.set_parallel(0, "|" + bin + "/zt-spooler -d shack");
+  EXPECT_EQ(p.parallel_status(0), kPrnFailed);
+  EXPECT_EQ(p.problem(0), "|" + bin + "/zt-spooler -d shack: command not found");
+  EXPECT_EQ(p.parallel_print(0, 'X'), kPrnFailed);
+  EXPECT_FALSE(any_child());
+  std::ofstream(bin + "/zt-spooler") << "#!/bin/sh\ncat >/dev/null\n";
+  fs::permissions(bin + "/zt-spooler", fs::perms::owner_all);
+  EXPECT_EQ(p.parallel_status(0), kPrnFailed);  // until the operator tries again
+  p.retry(0);
+  EXPECT_EQ(p.parallel_status(0), kPrnReady);
+  EXPECT_EQ(p.problem(0), "");
+  // Names the shell has of its own, and commands only a run can judge.
+  for (const char* command : {"|exit 0", "|cd /tmp && cat", "|\"zt-spooler\"", "|$ZT_SPOOLER", "|PATH=/x zt-spooler"}) {
+    Printers q;
+    q.set_parallel(0, command);
+    EXPECT_EQ(q.parallel_status(0), kPrnReady) << command;
+  }
+}
+
+// A command that has all of a job and then fails (a spooler that refuses
+// it: no such queue, no scheduler) has lost the print: the end of the job
+// shows it, with the first line of the command's error output.
+TEST_F(PrintersTest, AJobItsCommandFailsAfterItsEndIsAFailedPrint) {
+  const std::string out = m_dir + "/got";
+  struct Case {
+    std::string command;
+    JobState state;
+    std::string reason;  // after the target and ": "
+  } cases[] = {
+      {"cat > " + out + "; exit 0", JobState::kDone, ""},
+      {"cat > " + out + "; printf '\\n  lp: Error - The printer\\tor class does not exist.\\nmore\\n' >&2; exit 1",
+       JobState::kFailed, "lp: Error - The printer or class does not exist."},
+      {"cat > " + out + "; exit 5", JobState::kFailed, "command ended (status 5)"},
+      {"cat > " + out + "; echo 'zt: cut off' >&2; kill -TERM $$", JobState::kFailed, "command killed (SIGTERM): zt: cut off"},
+      // A flood of error output neither stops the command nor is kept whole.
+      {"cat > " + out + "; head -c 300000 /dev/zero | tr '\\0' e >&2; exit 2", JobState::kFailed, std::string(160, 'e')},
+  };
+  for (const Case& c : cases) {
+    Printers p;
+    p.set_parallel(0, "|" + c.command);
+    print(p, 0, "RYRY");
+    p.end_job(0);
+    JobState s = p.wait_job(0, 20000);
+    EXPECT_EQ(s, c.state) << c.command;
+    EXPECT_EQ(file_text(out), "RYRY") << c.command;  // the command had the whole job
+    if (c.state == JobState::kDone) {
+      EXPECT_EQ(p.problem(0), "");
+      EXPECT_EQ(p.parallel_status(0), kPrnReady);
+    } else {
+      EXPECT_EQ(p.problem(0), "|" + c.command + ": " + c.reason);
+      EXPECT_EQ(p.parallel_status(0), kPrnFailed);
+    }
+  }
+}
+
+// A job left to end on its own (an echo session's) is reaped later, and a
+// failure found so is told once.
+TEST_F(PrintersTest, ALaterFailureIsToldOnceByTheReaping) {
+  Printers p;
+  p.set_parallel(1, "|cat >/dev/null; echo 'zt: refused' >&2; exit 1");
+  print(p, 1, "QST");
+  p.end_job(1);
+  unsigned told = 0;
+  for (int i = 0; i < 2000 && !told; ++i) {
+    told = p.reap_ended();
+    if (!told) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(told, 2u);  // LPT2
+  EXPECT_EQ(p.reap_ended(), 0u);
+  EXPECT_EQ(p.problem(1), "|cat >/dev/null; echo 'zt: refused' >&2; exit 1: zt: refused");
+  EXPECT_EQ(p.wait_job(1, 0), JobState::kFailed);
 }
 
 // A named pipe whose reader goes away: not ready, and said so.

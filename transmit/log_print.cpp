@@ -218,7 +218,9 @@ void print_month(Program& p, LogPrint& lp) {
   p.link.critical_error = 0;
   if (!lp.disk_error) print_char(p, kFormFeed);
   std::memset(lp.month, 0, sizeof lp.month);
-  printer_job_end(p);  // one print job a month
+  // One print job a month; a printer command that loses it leaves the
+  // printer not ready, which the next month's menu says.
+  printer_job_finish(p);
 }
 
 void clear_notice_row(Program& p) {

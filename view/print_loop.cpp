@@ -80,6 +80,14 @@ bool print_range(Program& p, const TextRange& r) {
   return whole;
 }
 
+bool end_print_job(Program& p) {
+  p.term.print_abort = false;
+  p.link.printer_wait = busy_pass;
+  bool handed_on = printer_job_finish(p);
+  p.link.printer_wait = nullptr;
+  return handed_on;
+}
+
 bool fill_range(const TextRange& r, uint32_t first, uint32_t last, bool tilde, uint32_t* from, uint32_t* to) {
   auto lines_in = [tilde](uint8_t ch) -> uint32_t {
     if (ch == kLf) return 1;

@@ -16,6 +16,11 @@ struct Program;
 // printer going off line stopped it.
 bool print_range(Program& p, const TextRange& r);
 
+// Ends the print job, waiting with the same passes (Esc ends the wait) for
+// a printer command to hand it on. Returns false when the command failed
+// (said on row 17): the print is lost.
+bool end_print_job(Program& p);
+
 // Finds pix lines first to last (from 1) in the range: a line ends with an
 // LF, and "~" counts ten lines when `tilde` is on; a blank first line does
 // not count. Returns true with the offsets of the fill's first byte and of

@@ -86,10 +86,17 @@ void printing_page(Program& p, const char* what) {
   menu_page(p, kTitle, kDoubleLine, {{5, 24, what}, {7, 21, kAbortLine}});
 }
 
+const char* const kOffLine = " PRINTER OFF LINE -- OR IN SOME ERROR CONDITION ";
+
+// Departure: the print job ends with the print, and a printer command is
+// waited for (about 3 s at most) to hand it on: one that ends badly (a
+// spooler that refuses the job, a command that is not there) has lost the
+// print, which counts as the printer going off line. Its bytes fitted in
+// the pipe, so nothing in the print itself showed the failure.
 void print_whole(Program& p, const TextRange& r) {
   printing_page(p, "*** PRINTING COMPLETE BUFFER ***");
   print_range(p, r);
-  if (!printer_ready(p)) menu_notice_over(p, " PRINTER OFF LINE -- OR IN SOME ERROR CONDITION ");
+  if (!end_print_job(p) || !printer_ready(p)) menu_notice_over(p, kOffLine);
 }
 
 // A fill's cancel notice: the text at row 5, the key line at row 7.
@@ -140,6 +147,10 @@ void print_fill(Program& p, const TextRange& r) {
   frame("\r\n\n\n\r\r");
   print_range(p, fill);
   frame("\r\n\n\n\r \r");
+  // Departure: a fill lost by its printer command (above) is said with the
+  // whole print's off-line notice; a printer that went off line during
+  // the fill stops it without a notice, as before.
+  if (!end_print_job(p)) menu_notice_over(p, kOffLine);
 }
 
 void show_linefeed(Program& p) { write_text(p, 3, 47, p.disp.frame, p.print.auto_linefeed ? "ON " : "OFF"); }
