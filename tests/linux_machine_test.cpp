@@ -1,5 +1,7 @@
 // The real-time machine: local time, idle() ending at the next tick, at a
-// wake_at() deadline, on wake() from another thread and on input.
+// wake_at() deadline, on wake() from another thread and on input; presents
+// paced so that changes in quick succession share one, a key shows at once
+// and the last change is on the screen after one more idle().
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <time.h>
@@ -25,7 +27,10 @@ class PipeUi : public Ui {
     ::close(m_fd[0]);
     ::close(m_fd[1]);
   }
-  void present(const VideoAdapter&) override { ++presents; }
+  void present(const VideoAdapter& video) override {
+    ++presents;
+    shown = video.page(0)[0];
+  }
   int input_fd() const override { return m_fd[0]; }
   void pump(BiosKeyboard& kbd) override {
     ++pumps;
@@ -38,6 +43,7 @@ class PipeUi : public Ui {
   void type() { ASSERT_EQ(::write(m_fd[1], "x", 1), 1); }
 
   int presents = 0, pumps = 0;
+  uint8_t shown = 0;  // the first cell's character at the last present
 
  private:
   int m_fd[2];
@@ -47,9 +53,11 @@ class LinuxMachineTest : public ::testing::Test {
  protected:
   void SetUp() override { m_machine.attach(m_ui, m_video, m_kbd); }
 
-  // Clears the initial progress mark and blocks once, so that the test
-  // continues right after the start of a tick.
+  // Clears the initial progress mark (a present), waits for the next present
+  // to be due and blocks once, so that the test continues right after the
+  // start of a tick.
   void align_to_tick() {
+    m_machine.idle();
     m_machine.idle();
     m_machine.idle();
   }
@@ -113,6 +121,57 @@ TEST_F(LinuxMachineTest, InputIsPumpedIntoTheKeyboard) {
   m_machine.idle();
   EXPECT_EQ(m_ui.pumps, 1);
   EXPECT_EQ(m_kbd.pending(), 1);
+}
+
+// A screen that changes again and again, each change waking the machine
+// (as received characters do): the presents wait for their interval, and
+// one idle() after the last change shows it.
+TEST_F(LinuxMachineTest, ChangesInQuickSuccessionShareAPresentAndTheLastOneShows) {
+  align_to_tick();
+  for (uint8_t ch = 'A'; ch <= 'Z'; ++ch) {
+    m_video.page(0)[0] = ch;
+    m_machine.wake();
+    m_machine.idle();
+  }
+  m_machine.idle();
+  EXPECT_EQ(m_ui.shown, 'Z');
+}
+
+// With an interval longer than the test, every present after the first is
+// held back, and a key lets the next one through at once.
+TEST(LinuxMachinePresents, HeldBackUntilTheIntervalOrAKey) {
+  LinuxMachine machine(3600 * 1000000LL);
+  BiosKeyboard kbd(machine);
+  VideoAdapter video;
+  PipeUi ui;
+  machine.attach(ui, video, kbd);
+  machine.idle();  // the first present, at once
+  EXPECT_EQ(ui.presents, 1);
+  for (uint8_t ch = 'A'; ch <= 'J'; ++ch) {
+    video.page(0)[0] = ch;
+    machine.wake();
+    machine.idle();
+  }
+  EXPECT_EQ(ui.presents, 1);
+  ui.type();
+  machine.idle();  // the key is read, and the screen shown at once
+  EXPECT_EQ(ui.pumps, 1);
+  EXPECT_EQ(ui.presents, 2);
+  EXPECT_EQ(ui.shown, 'J');
+}
+
+TEST(PresentPacer, DueAfterTheIntervalOrInput) {
+  PresentPacer pacer(20000);
+  EXPECT_TRUE(pacer.due(5));  // nothing shown yet
+  pacer.presented(1000);
+  EXPECT_FALSE(pacer.due(1000));
+  EXPECT_FALSE(pacer.due(20999));
+  EXPECT_TRUE(pacer.due(21000));
+  EXPECT_EQ(pacer.due_at(), 21000);
+  pacer.input();
+  EXPECT_TRUE(pacer.due(1001));
+  pacer.presented(1001);
+  EXPECT_FALSE(pacer.due(1002));
 }
 
 TEST(LinuxMachineClock, NowIsLocalCivilTime) {

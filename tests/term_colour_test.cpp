@@ -18,6 +18,7 @@
 #include "platform/linux/term_colour.h"
 #include "platform/linux/term_ui.h"
 #include "platform/video.h"
+#include "tests/mini_terminal.h"
 #include "tests/temp_dir.h"
 
 namespace zt {
@@ -171,14 +172,18 @@ class FrontEnd {
   bool ok() const { return m_ui != nullptr; }
   TerminalUi& ui() { return *m_ui; }
 
-  // Draws one cell and returns what the front end wrote for it.
+  // Draws one cell and returns the rendition the terminal shows it in, as
+  // a full SGR sequence would give it ("0;93;44"): what the front end sent
+  // is followed from its start, so that a change of only some colours
+  // counts as what it leaves on the screen.
   std::string draw(uint8_t ch, uint8_t attr, bool blink_mode) {
     m_video.out(0x3D8, static_cast<uint8_t>(kModeHighRes | kModeVideoOn | (blink_mode ? kModeBlink : 0)));
     uint8_t* p = m_video.page(m_video.active_page());
     p[0] = ch;
     p[1] = attr;
     m_ui->present(m_video);
-    return drain();
+    drain();
+    return m_screen.cell(0, 0).sgr;
   }
 
  private:
@@ -196,10 +201,12 @@ class FrontEnd {
       got.append(buf, static_cast<size_t>(n));
     }
     if (got.size() >= kMark.size()) got.resize(got.size() - kMark.size());
+    m_screen.feed(got);
     return got;
   }
 
   int m_master = -1, m_slave = -1;
+  MiniTerminal m_screen;
   QuietMachine m_machine;
   VideoAdapter m_video;
   std::unique_ptr<TerminalUi> m_ui;
@@ -246,17 +253,17 @@ TEST(TermColour, SixteenColoursAtEachDepth) {
                                                : "48;2;" + std::string(c.rgb);
     };
     for (const Colour& c : colours) {
-      const std::string on_black = "\x1b[0;" + fg(c) + ";" + bg(colours[0]) + "mA";
-      EXPECT_NE(fe.draw('A', static_cast<uint8_t>(c.pc), true).find(on_black), std::string::npos)
-          << d.term << " " << d.colorterm << ": colour " << c.pc << " wants " << on_black.substr(1);
-      const std::string under_grey = "\x1b[0;" + fg(colours[7]) + ";" + bg(c) + "mB";
-      EXPECT_NE(fe.draw('B', static_cast<uint8_t>(c.pc << 4 | 7), false).find(under_grey), std::string::npos)
-          << d.term << " " << d.colorterm << ": background " << c.pc << " wants " << under_grey.substr(1);
+      const std::string on_black = "0;" + fg(c) + ";" + bg(colours[0]);
+      EXPECT_EQ(fe.draw('A', static_cast<uint8_t>(c.pc), true), on_black)
+          << d.term << " " << d.colorterm << ": colour " << c.pc;
+      const std::string under_grey = "0;" + fg(colours[7]) + ";" + bg(c);
+      EXPECT_EQ(fe.draw('B', static_cast<uint8_t>(c.pc << 4 | 7), false), under_grey)
+          << d.term << " " << d.colorterm << ": background " << c.pc;
     }
     // With the blink bit of the mode register, bit 7 blinks over the dark
     // background.
-    const std::string blinking = "\x1b[0;" + fg(colours[15]) + ";" + bg(colours[1]) + ";5mC";
-    EXPECT_NE(fe.draw('C', 0x9F, true).find(blinking), std::string::npos) << d.term << " " << d.colorterm;
+    const std::string blinking = "0;" + fg(colours[15]) + ";" + bg(colours[1]) + ";5";
+    EXPECT_EQ(fe.draw('C', 0x9F, true), blinking) << d.term << " " << d.colorterm;
   }
 }
 
@@ -264,8 +271,48 @@ TEST(TermColour, SixteenColoursAtEachDepth) {
 TEST(TermColour, LinuxConsoleBrightIsBoldAndBit7Blinks) {
   FrontEnd fe("linux", "");
   ASSERT_TRUE(fe.ok());
-  EXPECT_NE(fe.draw('A', 0x0E, true).find("\x1b[0;1;33;40mA"), std::string::npos);
-  EXPECT_NE(fe.draw('B', 0xE1, false).find("\x1b[0;34;43;5mB"), std::string::npos);
+  EXPECT_EQ(fe.draw('A', 0x0E, true), "0;1;33;40");
+  EXPECT_EQ(fe.draw('B', 0xE1, false), "0;34;43;5");
+  EXPECT_EQ(fe.draw('C', 0x07, true), "0;37;40");  // bold and blink off again
+}
+
+// From one attribute to another only what differs is sent; the whole
+// sequence (after a reset) when the terminal's attribute is not known.
+TEST(TermColour, AChangeOfAttributeSendsWhatDiffers) {
+  struct Change {
+    uint8_t from, to;
+    bool blink_mode;
+    ColourDepth depth;
+    bool console;
+    const char* sgr;
+  };
+  const Change changes[] = {
+      {0x07, 0x0F, true, ColourDepth::Ansi16, false, "\x1b[97m"},                      // the foreground alone
+      {0x0F, 0x70, true, ColourDepth::Ansi16, false, "\x1b[30;47m"},                   // both colours
+      {0x70, 0x0F, true, ColourDepth::Cube256, false, "\x1b[38;5;231;48;5;16m"},
+      {0x07, 0x17, true, ColourDepth::Direct, false, "\x1b[48;2;0;0;170m"},            // the background alone
+      {0x07, 0x87, true, ColourDepth::Ansi16, false, "\x1b[5m"},                       // blink on
+      {0x87, 0x07, true, ColourDepth::Ansi16, false, "\x1b[25m"},                      // and off
+      {0x07, 0x87, false, ColourDepth::Ansi16, false, "\x1b[100m"},                    // bit 7: bright background
+      {0x07, 0x0E, true, ColourDepth::Ansi16, true, "\x1b[1;33m"},                     // the console's bold
+      {0x0E, 0x06, true, ColourDepth::Ansi16, true, "\x1b[22m"},
+      {0x87, 0x07, false, ColourDepth::Ansi16, true, "\x1b[25m"},                      // the console blinks bit 7
+      {0x17, 0x97, true, ColourDepth::Cube256, false, "\x1b[5m"},
+      {0x07, 0x07, true, ColourDepth::Ansi16, false, ""},
+  };
+  for (const Change& c : changes) {
+    std::string o;
+    append_attribute_change(o, c.from, c.to, c.blink_mode, c.depth, c.console);
+    EXPECT_EQ(o, c.sgr) << std::hex << int(c.from) << " -> " << int(c.to);
+    // And it leaves the terminal as the whole sequence would.
+    std::string whole_from, whole_to;
+    append_attribute_sgr(whole_from, c.from, c.blink_mode, c.depth, c.console);
+    append_attribute_sgr(whole_to, c.to, c.blink_mode, c.depth, c.console);
+    MiniTerminal changed, whole;
+    changed.feed(whole_from + o + "x");
+    whole.feed(whole_to + "x");
+    EXPECT_EQ(changed.cell(0, 0).sgr, whole.cell(0, 0).sgr);
+  }
 }
 
 TEST(TermColour, AnyColourAtEachDepth) {

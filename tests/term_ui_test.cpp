@@ -10,13 +10,16 @@
 #include <unistd.h>
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "platform/linux/term_colour.h"
 #include "platform/linux/term_cp437.h"
 #include "platform/linux/term_ui.h"
 #include "platform/video.h"
+#include "tests/mini_terminal.h"
 
 namespace zt {
 namespace {
@@ -27,92 +30,6 @@ class QuietMachine : public Machine {
   void idle() override {}
   void wake() override {}
   void wake_at(int64_t) override {}
-};
-
-// Enough of a VT100/xterm to follow what the front end sends: text, CUP,
-// SGR, ED, EL, DECSTBM, IND and RI, with autowrap off.
-class MiniTerminal {
- public:
-  struct Cell {
-    std::string text = " ";
-    std::string sgr = "";
-  };
-  static constexpr int kRows = 25, kCols = 80;
-
-  void feed(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-      unsigned char b = s[i];
-      if (b == 0x1B && i + 1 < s.size() && s[i + 1] == '[') {
-        size_t j = i + 2;
-        while (j < s.size() && !(s[j] >= 0x40 && s[j] <= 0x7E)) ++j;
-        csi(s.substr(i + 2, j - i - 2), s[j]);
-        i = j + 1;
-      } else if (b == 0x1B) {
-        if (s[i + 1] == 'D') index(true);
-        if (s[i + 1] == 'M') index(false);
-        i += 2;
-      } else if (b < 0x20) {
-        ++i;  // BEL and the like
-      } else {
-        size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        if (m_row < kRows && m_col < kCols) m_cells[m_row][m_col] = Cell{s.substr(i, len), m_sgr};
-        if (m_col < kCols - 1) ++m_col;
-        i += len;
-      }
-    }
-  }
-
-  // Returns the text of a row as UTF-8.
-  std::string row_text(int r) const {
-    std::string t;
-    for (const Cell& c : m_cells[r]) t += c.text;
-    return t;
-  }
-  const Cell& cell(int r, int c) const { return m_cells[r][c]; }
-
- private:
-  void csi(const std::string& p, char f) {
-    std::vector<int> n;
-    int v = -1;
-    for (char c : p) {
-      if (c >= '0' && c <= '9') v = (v < 0 ? 0 : v * 10) + (c - '0');
-      if (c == ';') n.push_back(v), v = -1;
-    }
-    n.push_back(v);
-    auto arg = [&](size_t i, int d) { return i < n.size() && n[i] > 0 ? n[i] : d; };
-    if (!p.empty() && (p[0] == '?' || p[0] == '>' || p[0] == '<')) return;  // modes
-    switch (f) {
-      case 'H': m_row = arg(0, 1) - 1, m_col = arg(1, 1) - 1; break;
-      case 'm': m_sgr = p; break;
-      case 'J':
-        for (auto& row : m_cells)
-          for (Cell& c : row) c = Cell{" ", m_sgr};
-        break;
-      case 'K':
-        for (int c = m_col; c < kCols; ++c) m_cells[m_row][c] = Cell{" ", m_sgr};
-        break;
-      case 'r':
-        m_top = arg(0, 1) - 1, m_bottom = arg(1, kRows) - 1;
-        m_row = m_col = 0;
-        break;
-      default: break;
-    }
-  }
-  void index(bool up) {
-    if (up && m_row == m_bottom) {
-      for (int r = m_top; r < m_bottom; ++r) m_cells[r] = m_cells[r + 1];
-      for (Cell& c : m_cells[m_bottom]) c = Cell{" ", m_sgr};
-    } else if (!up && m_row == m_top) {
-      for (int r = m_bottom; r > m_top; --r) m_cells[r] = m_cells[r - 1];
-      for (Cell& c : m_cells[m_top]) c = Cell{" ", m_sgr};
-    } else {
-      m_row += up ? 1 : -1;
-    }
-  }
-
-  std::array<std::array<Cell, kCols>, kRows> m_cells{};
-  int m_row = 0, m_col = 0, m_top = 0, m_bottom = kRows - 1;
-  std::string m_sgr;
 };
 
 class TermUiTest : public ::testing::Test {
@@ -209,6 +126,27 @@ class TermUiTest : public ::testing::Test {
     for (int r = 0; r < 25; ++r) EXPECT_EQ(m_screen.row_text(r), video_row(r)) << "row " << r;
   }
 
+  // Every cell in the rendition its attribute is drawn with at the
+  // terminal's colour depth, and the cursor where the video's is.
+  void expect_colours_and_cursor_match() {
+    const uint8_t* p = m_video.page(m_video.active_page());
+    std::map<uint8_t, std::string> rendition;
+    for (int r = 0; r < 25; ++r)
+      for (int c = 0; c < 80; ++c) {
+        const uint8_t attr = p[(r * 80 + c) * 2 + 1];
+        if (!rendition.count(attr)) {
+          MiniTerminal one;
+          std::string sgr;
+          append_attribute_sgr(sgr, attr, true, m_ui->colour_depth(), false);
+          one.feed(sgr + "x");
+          rendition[attr] = one.cell(0, 0).sgr;
+        }
+        ASSERT_EQ(m_screen.cell(r, c).sgr, rendition[attr]) << "row " << r << " column " << c;
+      }
+    EXPECT_EQ(m_screen.row(), m_video.cursor_row());
+    EXPECT_EQ(m_screen.col(), m_video.cursor_col());
+  }
+
   int m_master = -1, m_slave = -1;
   termios m_cooked{};
   QuietMachine m_machine;
@@ -293,12 +231,12 @@ TEST_F(TermUiTest, DrawsChangedCellsOnly) {
   m_ui->present(m_video);
   first = drain();
   EXPECT_NE(first.find("\u2554\u2550\u2550 ZEPHTRON \u2550\u2550\u2557"), std::string::npos);
-  EXPECT_NE(first.find("\x1b[0;93;44m"), std::string::npos);
-  EXPECT_NE(first.find("\x1b[0;97;41m\u2666\u2302"), std::string::npos);
-  EXPECT_NE(first.find("\x1b[0;34;40;5m"), std::string::npos);
+  EXPECT_NE(first.find("m\u2666\u2302"), std::string::npos);
   expect_screen_matches();
   EXPECT_EQ(m_screen.cell(0, 3).sgr, "0;93;44");
+  EXPECT_EQ(m_screen.cell(3, 5).sgr, "0;97;41");
   EXPECT_EQ(m_screen.cell(3, 6).sgr, "0;97;41");
+  EXPECT_EQ(m_screen.cell(4, 1).sgr, "0;34;40;5");
 
   m_ui->present(m_video);
   EXPECT_EQ(drain(), "");  // no change: not a byte
@@ -359,6 +297,76 @@ TEST_F(TermUiTest, ScrolledReceiveWindowUsesTheTerminalsScrolling) {
   m_ui->present(m_video);
   drain();
   expect_screen_matches();
+}
+
+// Received characters one present each, as at a teleprinter's speed: the
+// character and the marker after it on the window's last row, the counter
+// below, the cursor back in the type window. After the first presents the
+// counter's spot is kept in the saved cursor (saved once, restored in
+// every present), and every present leaves the terminal showing the video
+// memory, colours and cursor included.
+TEST_F(TermUiTest, ReceivedCharactersOneAPresentStayShortAndExact) {
+  for (const char* term : {"xterm", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    start(false, false, term);
+    m_screen = MiniTerminal{};
+    drain();
+    put(0, 70, "12:00:00", 0x70);
+    put(15, 0, "RECV BUFF:      0", 0x70);
+    put(14, 0, "\x04", 0x0F);
+    m_video.set_cursor(23, 0);
+    m_ui->present(m_video);
+    drain();
+    size_t most = 0;
+    int saves = 0, restores = 0;
+    const std::string text = "CQ CQ DE ZT1ABC ZT1ABC PSE K RYRYRYRYRY 599 73";
+    for (size_t i = 0; i < text.size(); ++i) {
+      const std::string count = std::to_string(i + 1);
+      put(14, static_cast<int>(i), std::string(1, text[i]) + "\x04", 0x0F);
+      put(15, 17 - static_cast<int>(count.size()), count, 0x70);
+      if (i % 6 == 5) put(0, 77, std::string(1, static_cast<char>('0' + i / 6 % 10)), 0x70);  // the clock's seconds
+      m_ui->present(m_video);
+      const std::string bytes = drain();
+      expect_screen_matches();
+      expect_colours_and_cursor_match();
+      if (i >= 2 && i % 6 != 5) most = std::max(most, bytes.size());
+      for (size_t at = 0; (at = bytes.find("\x1b" "7", at)) != std::string::npos; ++at) ++saves;
+      for (size_t at = 0; (at = bytes.find("\x1b" "8", at)) != std::string::npos; ++at) ++restores;
+    }
+    // One colour change a present (the counter's colours come with the
+    // saved cursor): 30 bytes at most in the sixteen colours (two digits
+    // of the counter and a column of two digits), clock seconds aside.
+    if (std::string(term) == "xterm") {
+      EXPECT_LE(most, 30u);
+    }
+    EXPECT_LE(saves, 3);
+    EXPECT_GE(restores, static_cast<int>(text.size()) - 3);
+    m_ui.reset();
+    drain();
+  }
+}
+
+// A terminal handed back and taken again may have had its saved cursor
+// set by another program: it is saved again before it is restored.
+TEST_F(TermUiTest, SavedCursorIsNotRestoredAfterTheTerminalWasHandedBack) {
+  start(false, false, "xterm");
+  drain();
+  m_video.set_cursor(23, 0);
+  for (int i = 0; i < 4; ++i) {
+    put(15, 19, std::to_string(i), 0x70);
+    m_ui->present(m_video);
+  }
+  EXPECT_NE(drain().find("\x1b" "8"), std::string::npos);
+  m_ui->suspend();
+  m_ui->resume();
+  put(15, 19, "7", 0x70);
+  m_ui->present(m_video);
+  put(15, 19, "8", 0x70);
+  m_ui->present(m_video);
+  const std::string after = drain();
+  const size_t restore = after.find("\x1b" "8");
+  const size_t save = after.find("\x1b" "7");
+  EXPECT_TRUE(restore == std::string::npos || (save != std::string::npos && save < restore)) << after;
 }
 
 TEST_F(TermUiTest, CursorPositionShapeAndHiding) {
@@ -433,8 +441,11 @@ TEST_F(TermUiTest, LinuxConsoleGetsNoExtendedKeyRequests) {
   EXPECT_EQ(in.find("\x1b[?u"), std::string::npos);
   EXPECT_EQ(in.find("\x1b[?1036"), std::string::npos);  // the console's Alt is its keyboard's meta mode
   put(0, 0, "H", 0x0E);
+  put(0, 1, "i", 0x07);
   m_ui->present(m_video);
-  EXPECT_NE(drain().find("\x1b[0;1;33;40mH"), std::string::npos);  // bold for bright
+  drain();
+  EXPECT_EQ(m_screen.cell(0, 0).sgr, "0;1;33;40");  // bold for bright
+  EXPECT_EQ(m_screen.cell(0, 1).sgr, "0;37;40");    // and off again
 }
 
 TEST_F(TermUiTest, TooSmallTerminalShowsOneLineUntilLargeEnough) {

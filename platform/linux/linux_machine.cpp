@@ -5,7 +5,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/keyboard.h"
 #include "platform/ui.h"
@@ -23,7 +25,9 @@ int64_t monotonic_us() {
 
 }  // namespace
 
-LinuxMachine::LinuxMachine() { m_event_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+LinuxMachine::LinuxMachine(int64_t present_interval_us) : m_pacer(present_interval_us) {
+  m_event_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
 
 LinuxMachine::~LinuxMachine() {
   if (m_event_fd >= 0) ::close(m_event_fd);
@@ -54,30 +58,69 @@ int64_t LinuxMachine::now_us() const {
   return sec * 1000000 + ts.tv_nsec / 1000 + m_offset_us.load(std::memory_order_relaxed);
 }
 
+namespace {
+
+// Fills what the display is to show into `out` (LinuxMachine::m_shown).
+template <size_t N>
+void take_shown(const VideoAdapter& v, std::array<uint8_t, N>& out) {
+  static_assert(N == VideoAdapter::kPageBytes + 6);
+  std::memcpy(out.data(), v.page(v.active_page()), VideoAdapter::kPageBytes);
+  uint8_t* rest = out.data() + VideoAdapter::kPageBytes;
+  rest[0] = v.active_page();
+  rest[1] = static_cast<uint8_t>(v.cursor_row());
+  rest[2] = static_cast<uint8_t>(v.cursor_col());
+  rest[3] = v.cursor_start();
+  rest[4] = v.border();
+  rest[5] = v.mode_control();
+}
+
+}  // namespace
+
 void LinuxMachine::present(int64_t mono_us) {
-  if (m_ui && m_video) m_ui->present(*m_video);
-  m_last_present_us = mono_us;
-  m_presented = true;
+  if (m_ui && m_video) {
+    m_ui->present(*m_video);
+    take_shown(*m_video, m_shown);
+  }
+  m_pacer.presented(mono_us);
+}
+
+bool LinuxMachine::screen_changed() const {
+  if (!m_video) return false;
+  std::array<uint8_t, kShownBytes> now;
+  take_shown(*m_video, now);
+  return now != m_shown;
 }
 
 void LinuxMachine::idle() {
   const int64_t mono = monotonic_us();
+  const bool due = m_pacer.due(mono);
   if (take_progress()) {
     // Busy: return at once, but keep the screen and the keyboard alive.
-    if (!m_presented || mono - m_last_present_us >= kPresentIntervalUs) {
+    if (due) {
       present(mono);
       wait_events(0);
     }
     return;
   }
-  present(mono);
+  // A change too soon after the last present waits for the next: the
+  // machine blocks no longer than until then and makes it before it
+  // returns, with whatever else changed meanwhile.
+  bool held = false;
+  if (due) present(mono);
+  else held = screen_changed();
 
   const int64_t now = now_us();
   int64_t deadline = tick_start_us(now, ticks_since_midnight(now) + 1);
   const int64_t wake = m_wake_at.load();
   if (wake != 0 && wake < deadline) deadline = wake;
+  int64_t timeout = deadline > now ? deadline - now : 0;
+  if (held) timeout = std::min(timeout, std::max<int64_t>(0, m_pacer.due_at() - mono));
   ++m_blocked;
-  wait_events(deadline > now ? deadline - now : 0);
+  wait_events(timeout);
+  if (held) {
+    const int64_t after = monotonic_us();
+    if (m_pacer.due(after)) present(after);
+  }
 
   int64_t w = m_wake_at.load();
   if (w != 0 && now_us() >= w) m_wake_at.compare_exchange_strong(w, 0);  // one-shot: passed
@@ -103,6 +146,7 @@ void LinuxMachine::wait_events(int64_t timeout_us) {
       (void)r;
     } else {
       m_ui->pump(*m_keyboard);
+      m_pacer.input();
     }
   }
 }

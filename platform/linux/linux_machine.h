@@ -4,7 +4,9 @@
 // eventfd until the next 18.2 Hz BIOS tick, the earliest wake_at()
 // deadline, a key or a wake() from another thread (the serial reader). With
 // nothing happening that is about 18 wake-ups a second, each of which only
-// compares the screen with what the terminal already shows.
+// compares the screen with what the terminal already shows. Presents are
+// paced (present_pacer.h): at most one every kPresentIntervalUs unless a
+// key came, so that a burst of received characters costs one present.
 //
 // Construction (from main): BiosKeyboard needs the machine first, so the
 // display, keyboard and video are attached afterwards:
@@ -14,9 +16,11 @@
 //   zt::TerminalUi ui;
 //   machine.attach(ui, video, keyboard);
 // Without attach() idle() still waits for ticks, wake() and wake_at().
+#include <array>
 #include <atomic>
 #include <cstdint>
 
+#include "platform/linux/present_pacer.h"
 #include "platform/machine.h"
 
 namespace zt {
@@ -27,11 +31,12 @@ class BiosKeyboard;
 
 class LinuxMachine : public Machine {
  public:
-  // A busy program (progress on every idle) still gets the screen brought
-  // up to date and the keyboard read this often.
+  // Presents come at most this often while the screen changes without a
+  // key; a busy program (progress on every idle) still gets the screen
+  // brought up to date and the keyboard read this often.
   static constexpr int64_t kPresentIntervalUs = 20000;
 
-  LinuxMachine();
+  explicit LinuxMachine(int64_t present_interval_us = kPresentIntervalUs);
   ~LinuxMachine() override;
   LinuxMachine(const LinuxMachine&) = delete;
   LinuxMachine& operator=(const LinuxMachine&) = delete;
@@ -55,6 +60,8 @@ class LinuxMachine : public Machine {
 
  private:
   void present(int64_t mono_us);
+  // Returns whether the screen differs from what the last present showed.
+  bool screen_changed() const;
   void wait_events(int64_t timeout_us);
 
   int m_event_fd = -1;
@@ -65,8 +72,11 @@ class LinuxMachine : public Machine {
   mutable std::atomic<int64_t> m_offset_us{0};
   mutable std::atomic<int64_t> m_offset_from_s{0};   // the offset holds from this UTC second ...
   mutable std::atomic<int64_t> m_offset_until_s{0};  // ... to this one (exclusive)
-  int64_t m_last_present_us = 0;
-  bool m_presented = false;
+  PresentPacer m_pacer;
+  // What the last present showed: the active page's cells, then the page
+  // number, cursor, border and mode control.
+  static constexpr size_t kShownBytes = 25 * 80 * 2 + 6;
+  std::array<uint8_t, kShownBytes> m_shown{};
   uint64_t m_blocked = 0;
 };
 

@@ -97,26 +97,67 @@ void append_colour(std::string& o, Rgb c, bool background, ColourDepth depth) {
   }
 }
 
-void append_attribute_sgr(std::string& o, uint8_t attr, bool blink_mode, ColourDepth depth, bool linux_console) {
+namespace {
+
+// What an attribute byte is drawn with: the colours as PC colour numbers,
+// bold (the console's bright foreground) and blink.
+struct Rendition {
+  int fg = 0, bg = 0;
+  bool bold = false, blink = false;
+};
+
+Rendition rendition(uint8_t attr, bool blink_mode, ColourDepth depth, bool linux_console) {
   const bool bit7 = attr & 0x80;
-  const int fg = attr & 0x0F;
-  o += "\x1b[0;";
+  Rendition r;
   if (depth == ColourDepth::Ansi16 && linux_console) {
     // The console shows bold as bright and has no bright backgrounds: bit
     // 7 blinks there whatever the mode (the console itself may show the
     // blink as a bright background).
-    if (fg & 8) o += "1;";
-    append_pc_colour(o, fg & 7, false, depth);
-    o += ';';
-    append_pc_colour(o, (attr >> 4) & 7, true, depth);
-    if (bit7) o += ";5";
+    r.bold = attr & 0x08;
+    r.fg = attr & 0x07;
+    r.bg = (attr >> 4) & 0x07;
+    r.blink = bit7;
   } else {
-    append_pc_colour(o, fg, false, depth);
-    o += ';';
-    const int bg = (attr >> 4) & (blink_mode ? 0x07 : 0x0F);
-    append_pc_colour(o, bg, true, depth);
-    if (bit7 && blink_mode) o += ";5";
+    r.fg = attr & 0x0F;
+    r.bg = (attr >> 4) & (blink_mode ? 0x07 : 0x0F);
+    r.blink = bit7 && blink_mode;
   }
+  return r;
+}
+
+// Appends the parameters that take the terminal from `from` to `to` (all
+// of them after a reset when from is null), separated by ';'.
+void append_rendition(std::string& o, const Rendition* from, const Rendition& to, ColourDepth depth) {
+  bool first = true;
+  auto sep = [&] {
+    if (!first) o += ';';
+    first = false;
+  };
+  if (!from) {
+    o += '0';
+    first = false;
+  }
+  if (from ? from->bold != to.bold : to.bold) sep(), o += to.bold ? "1" : "22";
+  if (!from || from->fg != to.fg) sep(), append_pc_colour(o, to.fg, false, depth);
+  if (!from || from->bg != to.bg) sep(), append_pc_colour(o, to.bg, true, depth);
+  if (from ? from->blink != to.blink : to.blink) sep(), o += to.blink ? "5" : "25";
+}
+
+}  // namespace
+
+void append_attribute_sgr(std::string& o, uint8_t attr, bool blink_mode, ColourDepth depth, bool linux_console) {
+  o += "\x1b[";
+  append_rendition(o, nullptr, rendition(attr, blink_mode, depth, linux_console), depth);
+  o += 'm';
+}
+
+void append_attribute_change(std::string& o, uint8_t from, uint8_t to, bool blink_mode, ColourDepth depth,
+                             bool linux_console) {
+  const Rendition a = rendition(from, blink_mode, depth, linux_console);
+  const Rendition b = rendition(to, blink_mode, depth, linux_console);
+  if (a.fg == b.fg && a.bg == b.bg && a.bold == b.bold && a.blink == b.blink) return;
+  o += "\x1b[";
+  append_rendition(o, &a, b, depth);
   o += 'm';
 }
 

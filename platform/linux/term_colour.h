@@ -50,4 +50,11 @@ void append_colour(std::string& o, Rgb c, bool background, ColourDepth depth);
 // console's sixteen colours, bright foreground by bold and bit 7 by blink.
 void append_attribute_sgr(std::string& o, uint8_t attr, bool blink_mode, ColourDepth depth, bool linux_console);
 
+// Appends the SGR sequence that changes a terminal drawing in attribute
+// `from` (as append_attribute_sgr sent it, or changed to it by this) to
+// attribute `to`: only the colours and flags that differ, nothing when
+// none does.
+void append_attribute_change(std::string& o, uint8_t from, uint8_t to, bool blink_mode, ColourDepth depth,
+                             bool linux_console);
+
 }  // namespace zt

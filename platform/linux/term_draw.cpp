@@ -2,12 +2,20 @@
 // active page of the VideoAdapter, sending only the cells that changed,
 // scrolling with the terminal's own scroll region where the page scrolled,
 // and showing one line of explanation when the terminal is too small.
+//
+// What a present sends is kept short, since at a few characters a second
+// it is sent for every received or typed character: each run of changed
+// cells is reached by the shortest cursor move (term_motion.h), and a spot
+// that changes in present after present (the received-character counter,
+// the clock's seconds) is kept in the terminal's saved cursor (DECSC),
+// which brings the cursor there in its colours with two bytes (DECRC).
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "platform/linux/term_colour.h"
 #include "platform/linux/term_cp437.h"
+#include "platform/linux/term_motion.h"
 #include "platform/linux/term_ui.h"
 
 namespace zt {
@@ -39,24 +47,74 @@ uint32_t cell_value(uint8_t ch, uint8_t attr) { return static_cast<uint32_t>(ch 
 
 void TerminalUi::invalidate() { m_shadow.fill(kUnknown); }
 
+MotionOptions TerminalUi::motion_options() const { return MotionOptions{m_rows, m_plain_controls}; }
+
 void TerminalUi::move_to(int row, int col) {
   if (m_row == row && m_col == col) return;
-  m_out += "\x1b[";
-  append_number(m_out, row + 1);
-  if (col > 0) {
-    m_out += ';';
-    append_number(m_out, col + 1);
-  }
-  m_out += 'H';
+  append_cursor_motion(m_out, m_row, m_col, row, col, motion_options());
   m_row = row;
   m_col = col;
 }
 
+void TerminalUi::append_attr(std::string& o, int from, uint8_t attr) const {
+  // From a known attribute only what differs; else all of it after a reset.
+  if (from >= 0)
+    append_attribute_change(o, static_cast<uint8_t>(from), attr, m_blink_mode, m_caps.colours, m_caps.linux_console);
+  else
+    append_attribute_sgr(o, attr, m_blink_mode, m_caps.colours, m_caps.linux_console);
+}
+
 void TerminalUi::set_attr(uint8_t attr) {
   if (m_attr == attr) return;
-  append_attribute_sgr(m_out, attr, m_blink_mode, m_caps.colours, m_caps.linux_console);
+  append_attr(m_out, m_attr, attr);
   m_attr = attr;
 }
+
+int TerminalUi::attr_bytes(int from, uint8_t attr) {
+  if (from == attr) return 0;
+  m_scratch.clear();
+  append_attr(m_scratch, from, attr);
+  return static_cast<int>(m_scratch.size());
+}
+
+void TerminalUi::bring_cursor(int row, int col, int attr) {
+  if (m_row == row && m_col == col) return;
+  if (m_saved_attr >= 0) {
+    const MotionOptions mo = motion_options();
+    const auto colours = [&](int have) { return attr < 0 ? 0 : attr_bytes(have, static_cast<uint8_t>(attr)); };
+    const int move = cursor_motion_bytes(m_row, m_col, row, col, mo) + colours(m_attr);
+    const int restore = 2 + cursor_motion_bytes(m_saved_row, m_saved_col, row, col, mo) + colours(m_saved_attr);
+    if (restore < move) {
+      m_out += "\x1b" "8";  // DECRC: the saved position and colours
+      m_row = m_saved_row;
+      m_col = m_saved_col;
+      m_attr = m_saved_attr;
+    }
+  }
+  move_to(row, col);
+}
+
+void TerminalUi::start_run(int row, int col, uint8_t attr) {
+  bring_cursor(row, col, attr);
+  set_attr(attr);
+  // A run began here in the last present that drew anything, in the same
+  // colours: the spot is likely to change again, so the terminal keeps it
+  // (once a present, so that two such spots do not take turns).
+  const int cell = row * kCols + col;
+  const bool again = m_run_present[cell] == m_drawn_presents && m_run_attr[cell] == attr;
+  m_run_present[cell] = m_drawn_presents + 1;
+  m_run_attr[cell] = attr;
+  m_runs_now = true;
+  if (again && !m_saved_now && !(m_saved_row == row && m_saved_col == col && m_saved_attr == attr)) {
+    m_out += "\x1b" "7";  // DECSC
+    m_saved_row = row;
+    m_saved_col = col;
+    m_saved_attr = attr;
+    m_saved_now = true;
+  }
+}
+
+void TerminalUi::forget_saved_cursor() { m_saved_row = m_saved_col = m_saved_attr = -1; }
 
 void TerminalUi::full_clear() {
   m_out += "\x1b[r\x1b[?25l";
@@ -69,6 +127,7 @@ void TerminalUi::full_clear() {
   m_row = m_col = -1;
   m_cursor_visible = 0;
   m_border = -1;
+  forget_saved_cursor();
   m_need_full = false;
 }
 
@@ -84,6 +143,7 @@ void TerminalUi::show_too_small() {
   m_attr = -1;
   m_cursor_visible = 0;
   m_border = -1;
+  forget_saved_cursor();
   m_need_full = false;
 }
 
@@ -175,6 +235,36 @@ void TerminalUi::paint_border(uint8_t border) {
   m_row = m_col = -1;
 }
 
+void TerminalUi::draw_row(int r, const uint8_t* page) {
+  const uint8_t* p = page + r * kCols * 2;
+  uint32_t* s = m_shadow.data() + r * kCols;
+  for (int c = 0; c < kCols; ++c) {
+    const uint32_t v = cell_value(p[c * 2], p[c * 2 + 1]);
+    if (s[c] == v) continue;
+    const uint8_t attr = p[c * 2 + 1];
+    if (m_row == r && m_col >= 0 && c > m_col && c - m_col <= 4) {
+      // A short gap of cells already right in the same colours: sending
+      // them again may be shorter than moving the cursor over them.
+      bool same = true;
+      int bytes = 0;
+      for (int k = m_col; k < c && same; ++k) {
+        same = p[k * 2 + 1] == m_attr && s[k] != kUnknown;
+        bytes += static_cast<int>(cp437_glyph_utf8(p[k * 2]).size());
+      }
+      if (same && bytes <= cursor_motion_bytes(m_row, m_col, r, c, motion_options())) {
+        for (int k = m_col; k < c; ++k) m_out += cp437_glyph_utf8(p[k * 2]);
+        m_col = c;
+      }
+    }
+    if (m_row == r && m_col == c) set_attr(attr);
+    else start_run(r, c, attr);
+    m_out += cp437_glyph_utf8(p[c * 2]);
+    s[c] = v;
+    if (c + 1 < kCols) m_col = c + 1;
+    else m_row = m_col = -1;  // the last column: where the cursor is depends on the terminal
+  }
+}
+
 void TerminalUi::present(const VideoAdapter& video) {
   if (!m_active) return;
   if (m_too_small) {
@@ -193,6 +283,7 @@ void TerminalUi::present(const VideoAdapter& video) {
       if (v != kUnknown && (v & 0x8000)) v = kUnknown;
     m_blink_mode = blink;
     m_attr = -1;
+    forget_saved_cursor();  // its colours were sent for the old meaning
   }
   const VideoAdapter::ScrollRecord& rec = video.last_scroll();
   if (rec.serial != m_scroll_serial) {
@@ -201,29 +292,14 @@ void TerminalUi::present(const VideoAdapter& video) {
   }
   m_shadow_page = page_no;
 
-  for (int r = 0; r < kRows; ++r) {
-    const uint8_t* p = page + r * kCols * 2;
-    uint32_t* s = m_shadow.data() + r * kCols;
-    for (int c = 0; c < kCols; ++c) {
-      uint32_t v = cell_value(p[c * 2], p[c * 2 + 1]);
-      if (s[c] == v) continue;
-      if (m_row == r && m_col >= 0 && c > m_col && c - m_col <= 4) {
-        // A short gap of cells already right in the same colours: sending
-        // them again is shorter than moving the cursor over them.
-        bool same = true;
-        for (int k = m_col; k < c && same; ++k) same = p[k * 2 + 1] == m_attr && s[k] != kUnknown;
-        if (same)
-          for (int k = m_col; k < c; ++k) m_out += cp437_glyph_utf8(p[k * 2]);
-        if (same) m_col = c;
-      }
-      move_to(r, c);
-      set_attr(p[c * 2 + 1]);
-      m_out += cp437_glyph_utf8(p[c * 2]);
-      s[c] = v;
-      if (c + 1 < kCols) m_col = c + 1;
-      else m_row = m_col = -1;  // the last column: where the cursor is depends on the terminal
-    }
-  }
+  // The saved cursor's row first: a present that changes the spot kept
+  // there starts with it, two bytes away, in its colours.
+  m_runs_now = m_saved_now = false;
+  const int first = m_saved_attr >= 0 ? m_saved_row : 0;
+  draw_row(first, page);
+  for (int r = 0; r < kRows; ++r)
+    if (r != first) draw_row(r, page);
+  if (m_runs_now) ++m_drawn_presents;
 
   if (video.border() != m_border) paint_border(video.border());
 
@@ -236,7 +312,7 @@ void TerminalUi::present(const VideoAdapter& video) {
       else m_out += shape == 0 ? "\x1b[1 q" : "\x1b[3 q";  // DECSCUSR, blinking as on the PC
       m_cursor_shape = shape;
     }
-    move_to(row, col);
+    bring_cursor(row, col, -1);
     if (m_cursor_visible != 1) {
       m_out += "\x1b[?25h";
       m_cursor_visible = 1;

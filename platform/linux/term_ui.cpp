@@ -140,6 +140,13 @@ void TerminalUi::take_terminal(bool first) {
   if (first && m_kitty == Kitty::Waiting) s += "\x1b[?u\x1b[c";  // kitty query, then device attributes
   write_all(m_opt.out_fd, s.data(), s.size());
   m_active = true;
+  // CR and BS are the shortest moves where nothing on the way turns them
+  // into something else (output processing of the tty, taken off above).
+  termios out{};
+  m_plain_controls = !isatty(m_opt.out_fd) || (tcgetattr(m_opt.out_fd, &out) == 0 && !(out.c_oflag & OPOST));
+  // Whatever the terminal saved before (another program on the alternate
+  // screen) is not the Ui's to restore.
+  forget_saved_cursor();
   // The leave sequence put the cursor shape back to the terminal's default
   // (and a shell or a stopped job may have set its own): send it again.
   m_cursor_shape = -1;

@@ -49,6 +49,7 @@
 
 #include "platform/linux/term_caps.h"
 #include "platform/linux/term_keys.h"
+#include "platform/linux/term_motion.h"
 #include "platform/ui.h"
 #include "platform/video.h"
 
@@ -111,7 +112,18 @@ class TerminalUi : public Ui {
   void show_too_small();
   bool try_scroll(const VideoAdapter::ScrollRecord& rec, uint64_t count, const uint8_t* page);
   void paint_border(uint8_t border);
+  void draw_row(int row, const uint8_t* page);
+  MotionOptions motion_options() const;
   void move_to(int row, int col);
+  // Brings the cursor to (row, col), by restoring the saved cursor where
+  // that is shorter with the colours it brings (attr < 0: any colours).
+  void bring_cursor(int row, int col, int attr);
+  // The cursor to the first cell of a run of changed cells, in its colours.
+  void start_run(int row, int col, uint8_t attr);
+  void forget_saved_cursor();
+  // The SGR sequence from attribute `from` (-1: unknown) to attr.
+  void append_attr(std::string& o, int from, uint8_t attr) const;
+  int attr_bytes(int from, uint8_t attr);
   void set_attr(uint8_t attr);
   void invalidate();
 
@@ -148,12 +160,25 @@ class TerminalUi : public Ui {
   int m_cursor_visible = -1;
   int m_cursor_shape = -1;  // 0 block, 1 underline
   int m_border = -1;
+  bool m_plain_controls = false;  // CR and BS reach the terminal as they are
+
+  // The terminal's saved cursor (DECSC), once this Ui has saved it: a spot
+  // of the screen and the attribute it was saved in (-1: none of ours).
+  int m_saved_row = -1, m_saved_col = -1, m_saved_attr = -1;
+  bool m_saved_now = false;  // saved in this present
+  // Where runs of changed cells began: the number of the present (counting
+  // those that drew anything) and the attribute, for each cell.
+  std::array<uint32_t, VideoAdapter::kRows * VideoAdapter::kCols> m_run_present{};
+  std::array<uint8_t, VideoAdapter::kRows * VideoAdapter::kCols> m_run_attr{};
+  uint32_t m_drawn_presents = 1;
+  bool m_runs_now = false;  // this present drew something
 
   int m_rows = VideoAdapter::kRows, m_cols = VideoAdapter::kCols;
   bool m_too_small = false;
   bool m_need_full = true;
 
   std::string m_out;    // output gathered for one write
+  std::string m_scratch;  // an SGR sequence being measured
   std::string m_leave;  // the bytes that give the terminal back
 };
 
