@@ -184,6 +184,18 @@ void save_row(Program& p, int mode, int row) {
   burst_end(p);
 }
 
+void copy_row_out(Program& p, int row, uint8_t (&cells)[160]) {
+  if (row < 1 || row > 25) return;
+  std::memcpy(cells, cell(p, row, 1), sizeof cells);
+}
+
+void copy_row_in(Program& p, int row, const uint8_t (&cells)[160]) {
+  if (row < 1 || row > 25) return;
+  burst_begin(p);
+  std::memcpy(cell(p, row, 1), cells, sizeof cells);
+  burst_end(p);
+}
+
 void shift_sent_row(Program& p) {
   burst_begin(p);
   std::memmove(cell(p, 17, 1), cell(p, 17, 2), 79 * 2);

@@ -48,6 +48,10 @@ void clear_range(Program& p, int row1, int col1, int row2, int col2, int fg, int
 void clear_screen_cells(Program& p, int fg, int bg, int intensity, uint8_t ch);
 // mode 4 saves the row, any other value restores it.
 void save_row(Program& p, int mode, int row);
+// Copies a whole row's 80 cells (character, attribute) out of the page
+// or back onto it.
+void copy_row_out(Program& p, int row, uint8_t (&cells)[160]);
+void copy_row_in(Program& p, int row, const uint8_t (&cells)[160]);
 // Moves row 17, columns 2-80, one place left.
 void shift_sent_row(Program& p);
 // mode 0 saves, 1 restores the type window (rows 19-24, SWINDOW) or the

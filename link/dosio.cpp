@@ -1,6 +1,7 @@
 #include "link/dosio.h"
 
 #include "frame/program.h"
+#include "link/serial.h"
 
 namespace zt {
 
@@ -35,6 +36,7 @@ uint16_t read_key_word(Program& p) {
     uint16_t w = k.read();
     if (!p.link.vectors_taken) return w;
     if (swallowed(w)) continue;
+    printer_key_pressed(p);
     if (w == 0x1910) return 0x001C;
     return w;
   }

@@ -50,6 +50,13 @@ struct LinkState {
   // it returns false to give the byte up. Empty: a second's wait.
   std::function<bool(Program&)> printer_wait;
   bool printer_trouble_said = false;  // why the printer is not ready was said on row 17
+  // The reason stands on row 17 as written (trouble_row) over what the row
+  // held before (trouble_under), until a key or a ready printer takes it
+  // away.
+  bool printer_trouble_shown = false;
+  uint8_t printer_trouble_row[160]{};
+  uint8_t printer_trouble_under[160]{};
+  bool printer_toned = false;  // the not-ready tone sounded for this failure
   std::string printer_open_error;     // why a serial printer's port did not open
 };
 

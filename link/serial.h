@@ -57,9 +57,10 @@ std::string change_port(Program& p, int new_port);
 // Exit: 2,400 baud 8N1 through the BIOS, then modem control 0.
 void serial_shutdown(Program& p);
 // Printer ready: returns true when the configured printer can take a byte
-// (a busy one is given a second). False also sounds the not-ready tone,
-// ends echo and says once on row 17 why (printer_new_attempt() lets the
-// next failure say it again).
+// (a busy one is given a second); that also takes a reason shown on row 17
+// away. False also sounds the not-ready tone (once for a failure), ends
+// echo and says once on row 17 why (printer_new_attempt() lets the next
+// failure say it again).
 bool printer_ready(Program& p);
 // Prints one character, waiting while the printer is busy (running
 // p.link.printer_wait meanwhile when it is set); a failed printer drops it
@@ -86,6 +87,14 @@ void printer_watch(Program& p);
 // A new print or echo session: the printer's trouble is said again, and a
 // printer command that failed is tried afresh.
 void printer_new_attempt(Program& p);
+// The operator pressed a key: the reason why the printer is not ready
+// leaves row 17 (what the row held comes back, unless something else has
+// written there), and the next failure sounds the tone and is said again.
+void printer_key_pressed(Program& p);
+// Sounds the printer's not-ready tone, unless it has sounded for this
+// failure already (since the printer was last ready, the last key or the
+// last new attempt).
+void printer_failure_tone(Program& p);
 // The keyboard, Ctrl-Break, Ctrl-C and critical-error vectors.
 void take_vectors(Program& p);
 void give_back_vectors(Program& p);

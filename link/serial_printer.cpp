@@ -3,7 +3,9 @@
 // settings 1 to 3) or a serial printer on the UART of COM1-COM3 (settings
 // 4 to 6) through the BIOS serial status and send functions, whatever the
 // port's host is. A printer that is not ready says why on row 17, once per
-// session; a busy one is waited for without stopping the program.
+// session, until the operator presses a key or the printer is found ready;
+// a busy one is waited for without stopping the program.
+#include <cstring>
 #include <string>
 
 #include "console/screen.h"
@@ -142,12 +144,29 @@ std::string trouble(Program& p) {
 
 // Says once on row 17 why the printer is not ready, unless a full-screen
 // mode other than print mode owns the row or a line input is typed there.
+// What the row held is kept for when the reason goes.
 void say_trouble(Program& p) {
-  if (p.link.printer_trouble_said) return;
+  LinkState& l = p.link;
+  if (l.printer_trouble_said) return;
   bool row_free = (p.term.kbd_state != kKbdFull || p.term.printing) && !p.in.line_input_active;
   if (!row_free) return;
-  p.link.printer_trouble_said = true;
+  l.printer_trouble_said = true;
+  if (!l.printer_trouble_shown) copy_row_out(p, 17, l.printer_trouble_under);
   show_host_words(p, printer_name(p) + " NOT READY: " + trouble(p));
+  copy_row_out(p, 17, l.printer_trouble_row);
+  l.printer_trouble_shown = true;
+}
+
+// Takes the reason off row 17 and puts back what the row held, unless
+// something else has written there since (which stays).
+void take_trouble_away(Program& p) {
+  LinkState& l = p.link;
+  if (!l.printer_trouble_shown) return;
+  l.printer_trouble_shown = false;
+  l.printer_trouble_said = false;
+  uint8_t now[160];
+  copy_row_out(p, 17, now);
+  if (std::memcmp(now, l.printer_trouble_row, sizeof now) == 0) copy_row_in(p, 17, l.printer_trouble_under);
 }
 
 // Printer echo ends with the printer's failure, and so does its job.
@@ -158,8 +177,16 @@ void end_echo(Program& p) {
 }
 
 // Not ready: the tone, DOS left to finish, why on row 17 (once), echo off.
+// Departure: the tone sounds once for a failure, until the printer is found
+// ready again, the operator presses a key or a new print or echo session
+// starts (printer_failure_tone). The notices that follow a failure (print
+// mode's and the log print's not-ready page, the off-line notice after a
+// print) sound it only where no test has sounded it yet (a job that failed
+// at its end), and a print that stops on a failure tests the printer again
+// before its notice: each of those sounded the tone anew, two or three in a
+// row.
 void not_ready(Program& p) {
-  error_tone(p);
+  printer_failure_tone(p);
   wait_dos_idle(p);
   say_trouble(p);
   end_echo(p);
@@ -216,7 +243,9 @@ bool printer_ready(Program& p) {
     s = state(p);
   }
   if (s == PrinterState::Ready) {
+    take_trouble_away(p);
     p.link.printer_trouble_said = false;
+    p.link.printer_toned = false;
     return true;
   }
   not_ready(p);
@@ -272,14 +301,26 @@ void printer_watch(Program& p) {
   // A print or log print that waits for its job says the failure itself.
   if (serial_printer(p) || p.term.printing || p.link.printer_wait) return;
   if (!(failed & 1u << printer_index(p))) return;
-  error_tone(p);
+  printer_failure_tone(p);
   p.link.printer_trouble_said = false;
   say_trouble(p);
 }
 
 void printer_new_attempt(Program& p) {
   p.link.printer_trouble_said = false;
+  p.link.printer_toned = false;
   if (!serial_printer(p)) p.pf.printers.retry(printer_index(p));
+}
+
+void printer_key_pressed(Program& p) {
+  p.link.printer_toned = false;
+  take_trouble_away(p);
+}
+
+void printer_failure_tone(Program& p) {
+  if (p.link.printer_toned) return;
+  error_tone(p);
+  p.link.printer_toned = true;
 }
 
 }  // namespace zt

@@ -136,8 +136,10 @@ TEST_F(LogPrint, PrinterNotReady) {
   key(kShiftF10 << 8);
   EXPECT_EQ(h.row(4), at(12, "PRINTER IS EITHER OFF LINE -OR- IN SOME ERROR CONDITION"));
   EXPECT_EQ(h.row(6), at(16, "PRESS <ANY KEY> TO RETURN TO NORMAL RECEIVE MODE"));
+  EXPECT_EQ(h.tones_at(704), 1);  // the ready test's; the page sounds none of its own
   keys("x");
   EXPECT_EQ(h.row(25), "═ 1:INFO 2:RX 3:LOAD 4:SAVE 5:EDIT/VIEW 6:CLR 7:FILL 8:BLOK/EDIT 9:PRN 10:VPIX ═");
+  EXPECT_EQ(h.tones_at(704), 1);
 }
 
 // The days that exist, in day order; each missing one said for a second.

@@ -253,8 +253,9 @@ TEST(PrintMode, RolledOverBufferIsRefusedWhileABlockStillPrints) {
   EXPECT_EQ(h.row(4), at(16, " BLOCK HAS NOT BEEN MARKED - FUNCTION UNUSABLE "));
 }
 
-// Not ready when F9 is pressed: the page, both tones, the host's reason
-// on row 17, and print mode closes with the next key.
+// Not ready when F9 is pressed: the page, one tone (the ready test's; the
+// page sounds none of its own), the host's reason on row 17, and print
+// mode closes with the next key, which takes the reason away.
 TEST(PrintMode, NotReadyPrinterClosesPrintModeAndSaysWhy) {
   Station h;
   h.program().pf.printers.set_parallel(0, "/zt-no-such-folder/lpt1.out");
@@ -262,7 +263,7 @@ TEST(PrintMode, NotReadyPrinterClosesPrintModeAndSaysWhy) {
   EXPECT_EQ(h.row(4), at(12, "PRINTER IS EITHER OFF LINE -OR- IN SOME ERROR CONDITION"));
   EXPECT_EQ(h.row(6), at(16, "PRESS <ANY KEY> TO RETURN TO NORMAL RECEIVE MODE"));
   EXPECT_EQ(h.row(17), padded(" LPT1 NOT READY: /zt-no-such-folder/lpt1.out: no such folder"));
-  EXPECT_EQ(h.tones_at(704), 2);
+  EXPECT_EQ(h.tones_at(704), 1);
   // Received text meanwhile scrolls below the page, not over it.
   h.receive("QRZ\r\nQRZ?\r\n");
   h.run_ticks(2);
@@ -273,6 +274,8 @@ TEST(PrintMode, NotReadyPrinterClosesPrintModeAndSaysWhy) {
   keys(h, "x");
   EXPECT_FALSE(h.program().term.printing);
   EXPECT_EQ(h.row(25), "═ 1:INFO 2:RX 3:LOAD 4:SAVE 5:EDIT/VIEW 6:CLR 7:FILL 8:BLOK/EDIT 9:PRN 10:VPIX ═");
+  EXPECT_EQ(h.row(17), std::string(80, ' '));
+  EXPECT_EQ(h.tones_at(704), 1);
 }
 
 // A printer that takes nothing (a named pipe nobody reads, its buffer
@@ -348,6 +351,9 @@ TEST(PrintMode, APrinterCommandThatDiesIsReportedNotReady) {
   EXPECT_EQ(h.row(6), at(16, "           PRESS ANY KEY TO CONTINUE           "));
   EXPECT_EQ(h.row(7), at(21, "=== ABORT PRINTING - PRESS  <ESC> ==="));
   EXPECT_EQ(h.row(17).rfind(" LPT1 NOT READY: |head -c 10 >/dev/null: command ", 0), 0u) << h.row(17);
+  // One tone: the print loop's failed test; the test after the print and
+  // the notice sound none of their own.
+  EXPECT_EQ(h.tones_at(704), 1);
   keys(h, "x");
   // The lost job leaves the printer off line: the main menu says so and
   // print mode ends; the next print mode starts the command afresh.
@@ -410,6 +416,31 @@ TEST(PrinterEchoTrouble, EchoToAFailingPrinterSaysWhy) {
     EXPECT_EQ(h.row(17), padded(c.why));
     EXPECT_EQ(h.tones_at(704), 1) << c.target;
   }
+}
+
+// The reason stays on row 17 in receive mode, over the received text's
+// going on, until the operator presses a key; then the row is as before.
+TEST(PrinterEchoTrouble, TheReasonStaysUntilTheNextKey) {
+  Station h;
+  h.program().pf.printers.set_parallel(0, h.dir() + "/no-such-folder/lpt1.out");
+  key(h, 0x1910);
+  h.run_seconds(1);
+  const std::string why = padded(" LPT1 NOT READY: " + h.dir() + "/no-such-folder/lpt1.out: no such folder").substr(0, 80);
+  EXPECT_FALSE(h.program().term.printer_echo);
+  EXPECT_EQ(h.row(17), why);
+  h.receive("CQ CQ\r\n");
+  h.run_seconds(5);
+  EXPECT_EQ(h.row(14), window_line("CQ CQ"));
+  EXPECT_EQ(h.row(17), why);
+  keys(h, "a");
+  EXPECT_EQ(h.row(17), std::string(80, ' '));
+  EXPECT_EQ(cell_attr(h.program(), 17, 40), 0x07);
+  EXPECT_EQ(h.row(24), padded("a"));  // the key does its own work too
+  // Said and sounded again by the next failure.
+  key(h, 0x1910);
+  h.run_seconds(1);
+  EXPECT_EQ(h.row(17), why);
+  EXPECT_EQ(h.tones_at(704), 2);
 }
 
 // Two hundred echo sessions to a printer command, each its own run of it:

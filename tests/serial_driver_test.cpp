@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -22,6 +23,8 @@
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "tests/harness.h"
+#include "tests/screen_rows.h"
+#include "tests/temp_dir.h"
 
 namespace zt {
 namespace {
@@ -578,13 +581,77 @@ TEST(SerialPrinters, NotReadySoundsTheToneEndsEchoAndSaysWhyOnce) {
     EXPECT_FALSE(echo_after_print) << c.setting;
     EXPECT_EQ(said, c.why + std::string(80 - c.why.size(), ' '));
     EXPECT_EQ(h.row(17), std::string(80, ' ')) << c.setting;
-    // The two ready tests, and the byte that ended echo.
-    ASSERT_EQ(h.tones().size(), 3u) << c.setting;
+    // One tone for the failure: the second ready test and the byte that
+    // ended echo sound none of their own.
+    ASSERT_EQ(h.tones().size(), 1u) << c.setting;
     EXPECT_NEAR(h.tones()[0].hz, 704, 1);
     EXPECT_EQ(h.tones()[0].ticks(), 5);
     EXPECT_TRUE(h.serial(1).sent_codes().empty());
     EXPECT_TRUE(h.serial(2).sent_codes().empty());
   }
+}
+
+// The reason on row 17 goes when a ready test passes, and what the row
+// held comes back (the sent-text ticker in its colours); a key pressed
+// takes it away too, and the next failure sounds the tone and says it
+// again. A row written over meanwhile is left as it is.
+TEST(SerialPrinters, TheReasonGoesWhenThePrinterIsReadyOrAKeyIsPressed) {
+  TempDir dir;
+  const std::string folder = dir.path + "/spool";
+  struct Row17 {
+    std::string text;
+    uint8_t attr;
+  };
+  std::vector<Row17> seen;
+  HarnessOptions o;
+  o.entry = [&](Program& p) {
+    auto look = [&] {
+      std::string r;
+      for (int col = 1; col <= 80; ++col) r.push_back(static_cast<char>(cell_char(p, 17, col)));
+      seen.push_back({r, cell_attr(p, 17, 40)});
+    };
+    p.pf.printers.set_parallel(0, folder + "/lpt1.out");
+    p.cfg.working.printer_port = 1;
+    fill_cells(p, 17, 1, 80, 7, 1, 0, 0, ' ');
+    write_text(p, 17, 1, 7, 1, 0, 0, "SENT TEXT");
+    look();                    // 0: the ticker
+    printer_ready(p);
+    look();                    // 1: the reason
+    std::filesystem::create_directory(folder);
+    printer_job_end(p);        // a failure sticks until the job ends
+    printer_ready(p);
+    look();                    // 2: ready: the ticker back
+    printer_job_end(p);
+    std::filesystem::remove_all(folder);
+    printer_new_attempt(p);
+    printer_ready(p);
+    printer_key_pressed(p);
+    look();                    // 3: a key: the ticker back
+    printer_ready(p);
+    look();                    // 4: the reason again
+    write_text(p, 17, 1, 7, 0, 0, 0, " OTHER WORDS");
+    look();                    // 5: written over
+    printer_key_pressed(p);
+    look();                    // 6: left as it was written
+  };
+  o.start = false;
+  Harness h(o);
+  h.start();
+  h.run_seconds(3);
+  ASSERT_TRUE(h.finished());
+  ASSERT_EQ(seen.size(), 7u);
+  const std::string ticker = padded("SENT TEXT");
+  const std::string why = padded(" LPT1 NOT READY: " + folder + "/lpt1.out: no such folder").substr(0, 80);
+  const uint8_t notice = seen[1].attr;  // the notice set's
+  const Row17 want[] = {{ticker, 0x17}, {why, notice}, {ticker, 0x17}, {ticker, 0x17},
+                        {why, notice},  {seen[5].text, seen[5].attr}, {seen[5].text, seen[5].attr}};
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].text, want[i].text) << i;
+    EXPECT_EQ(seen[i].attr, want[i].attr) << i;
+  }
+  EXPECT_EQ(seen[5].text.substr(0, 12), " OTHER WORDS");
+  // The first failure, the one after the new attempt, the one after the key.
+  EXPECT_EQ(h.tones_at(704), 3);
 }
 
 // ---------------------------------------------------------------------------

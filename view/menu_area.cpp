@@ -5,6 +5,7 @@
 #include "frame/program.h"
 #include "frame/status.h"
 #include "frame/typing.h"
+#include "link/serial.h"
 #include "link/timers.h"
 
 namespace zt {
@@ -40,18 +41,20 @@ void show_help_page(Program& p, const char* title, const char* footer, std::init
   menu_key(p);
 }
 
-void menu_notice(Program& p, std::initializer_list<MenuLine> lines) {
+void menu_notice(Program& p, std::initializer_list<MenuLine> lines, NoticeTone tone) {
   clear_upper_area(p);
   write_lines(p, lines);
-  error_tone(p);
+  if (tone == NoticeTone::Sound) error_tone(p);
+  else printer_failure_tone(p);
   menu_key(p);
 }
 
 void menu_notice(Program& p, const char* text) { menu_notice(p, {{4, 16, text}, {6, 16, kPressAnyKeyText}}); }
 
-void menu_notice_over(Program& p, const char* text) {
+void menu_notice_over(Program& p, const char* text, NoticeTone tone) {
   write_lines(p, {{4, 16, text}, {6, 16, kPressAnyKeyText}});
-  error_tone(p);
+  if (tone == NoticeTone::Sound) error_tone(p);
+  else printer_failure_tone(p);
   menu_key(p);
 }
 

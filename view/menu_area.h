@@ -37,16 +37,21 @@ void open_menu_page(Program& p, const char* title, const char* footer, std::init
 // A help page: menu_page, then a key wait as menu_key has it.
 void show_help_page(Program& p, const char* title, const char* footer, std::initializer_list<MenuLine> lines);
 
+// The tone of a notice: the error tone, or the printer's not-ready tone,
+// which sounds once for a failure (none where the failed ready test before
+// the notice has sounded it, link/serial.h).
+enum class NoticeTone { Sound, Printer };
+
 // A notice in the body: clears rows 3-8, writes the lines in the frame set,
 // sounds the error tone and waits for a key as menu_key has it. Rows 2 and
 // 9 are left as they are.
-void menu_notice(Program& p, std::initializer_list<MenuLine> lines);
+void menu_notice(Program& p, std::initializer_list<MenuLine> lines, NoticeTone tone = NoticeTone::Sound);
 // The same with the text at row 4, column 16 and "PRESS ANY KEY TO
 // CONTINUE" at row 6, column 16.
 void menu_notice(Program& p, const char* text);
 // The same written over the page as it stands: rows 3-8 are not cleared
 // first (print mode's notices).
-void menu_notice_over(Program& p, const char* text);
+void menu_notice_over(Program& p, const char* text, NoticeTone tone = NoticeTone::Sound);
 // The receive buffer has rolled over: its three lines at rows 4 to 6.
 void rollover_notice(Program& p);
 // The receive buffer holds fewer than two characters (rows 4 and 5, column 18).

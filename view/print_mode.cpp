@@ -96,7 +96,7 @@ const char* const kOffLine = " PRINTER OFF LINE -- OR IN SOME ERROR CONDITION ";
 void print_whole(Program& p, const TextRange& r) {
   printing_page(p, "*** PRINTING COMPLETE BUFFER ***");
   print_range(p, r);
-  if (!end_print_job(p) || !printer_ready(p)) menu_notice_over(p, kOffLine);
+  if (!end_print_job(p) || !printer_ready(p)) menu_notice_over(p, kOffLine, NoticeTone::Printer);
 }
 
 // A fill's cancel notice: the text at row 5, the key line at row 7.
@@ -150,7 +150,7 @@ void print_fill(Program& p, const TextRange& r) {
   // Departure: a fill lost by its printer command (above) is said with the
   // whole print's off-line notice; a printer that went off line during
   // the fill stops it without a notice, as before.
-  if (!end_print_job(p)) menu_notice_over(p, kOffLine);
+  if (!end_print_job(p)) menu_notice_over(p, kOffLine, NoticeTone::Printer);
 }
 
 void show_linefeed(Program& p) { write_text(p, 3, 47, p.disp.frame, p.print.auto_linefeed ? "ON " : "OFF"); }
@@ -231,8 +231,10 @@ void main_menu(Program& p) {
 }  // namespace
 
 void printer_not_ready_page(Program& p) {
-  menu_notice(p, {{4, 12, "PRINTER IS EITHER OFF LINE -OR- IN SOME ERROR CONDITION"},
-                  {6, 16, "PRESS <ANY KEY> TO RETURN TO NORMAL RECEIVE MODE"}});
+  menu_notice(p,
+              {{4, 12, "PRINTER IS EITHER OFF LINE -OR- IN SOME ERROR CONDITION"},
+               {6, 16, "PRESS <ANY KEY> TO RETURN TO NORMAL RECEIVE MODE"}},
+              NoticeTone::Printer);
 }
 
 void print_mode(Program& p) {

@@ -14,7 +14,8 @@ void print_mode(Program& p);
 
 // The page shown instead of a printing menu when the printer is not ready
 // (print mode and the server log print): the two lines at rows 4 and 6,
-// the error tone and a key wait.
+// the printer's not-ready tone (once for the failure: the failed ready
+// test before it has sounded it) and a key wait.
 void printer_not_ready_page(Program& p);
 
 }  // namespace zt
