@@ -128,6 +128,10 @@ PrinterState state(Program& p) { return serial_printer(p) ? serial_state(p) : pa
 std::string trouble(Program& p) {
   int index = printer_index(p);
   if (!serial_printer(p)) {
+    // None named for the port: how to name one (within row 17's 80 cells).
+    const std::string n = std::to_string(index + 1);
+    if (index >= 0 && index <= 2 && p.pf.printers.target(index).empty())
+      return "no printer set (--lpt" + n + " or lpt" + n + " = in zephtron.conf)";
     std::string why = p.pf.printers.problem(index);
     return why.empty() ? p.pf.printers.target(index) + ": takes no data" : why;
   }

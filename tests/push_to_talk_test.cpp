@@ -39,7 +39,8 @@ int free_port() {
 // PTT state as a rig would.
 class RigDaemon {
  public:
-  RigDaemon() : m_port(free_port()) { start(); }
+  // ptt_by_rig: started with -P RIG (the dummy rig keys no PTT without it).
+  explicit RigDaemon(bool ptt_by_rig = true) : m_port(free_port()), m_ptt_by_rig(ptt_by_rig) { start(); }
   ~RigDaemon() { stop(); }
   // Ends the daemon and starts a new one on the same port (its rig
   // unkeyed), as an operator would after it hung.
@@ -65,8 +66,11 @@ class RigDaemon {
     m_pid = fork();
     if (m_pid == 0) {
       std::string port = std::to_string(m_port);
-      execlp("rigctld", "rigctld", "-m", "1", "-P", "RIG", "-T", "127.0.0.1", "-t", port.c_str(),
-             static_cast<char*>(nullptr));
+      if (m_ptt_by_rig)
+        execlp("rigctld", "rigctld", "-m", "1", "-P", "RIG", "-T", "127.0.0.1", "-t", port.c_str(),
+               static_cast<char*>(nullptr));
+      else
+        execlp("rigctld", "rigctld", "-m", "1", "-T", "127.0.0.1", "-t", port.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     // Ready once it answers.
@@ -83,6 +87,7 @@ class RigDaemon {
     return out.empty() || (out[0] != '0' && out[0] != '1') ? -1 : out[0] - '0';
   }
   int m_port;
+  bool m_ptt_by_rig;
   pid_t m_pid = -1;
 };
 
@@ -158,16 +163,39 @@ TEST_F(HamlibPush, ATerminatingSignalUnkeysTheRig) {
   EXPECT_EQ(rig.ptt(), 0);
 }
 
-TEST_F(HamlibPush, ARigThatCannotBeReachedSaysSoInOneLine) {
-  int port = free_port();
-  PttOpenResult r = open_push_to_talk({.kind = PushToTalkConfig::Kind::kRigctld, .port = port});
-  EXPECT_EQ(r.ptt, nullptr);
-  EXPECT_EQ(r.error.rfind("push-to-talk rigctld on port " + std::to_string(port) + ": ", 0), 0u) << r.error;
-  EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
-
-  r = open_push_to_talk({.kind = PushToTalkConfig::Kind::kHamlib, .device = "/dev/ttyUSB9", .model = 99999});
-  EXPECT_EQ(r.ptt, nullptr);
-  EXPECT_EQ(r.error, "push-to-talk hamlib:99999 on /dev/ttyUSB9: Hamlib knows no rig model 99999");
+// A rig that cannot be keyed says why and what to do, in one line, where
+// Hamlib's own words ("IO error", "Invalid parameter") said neither.
+TEST_F(HamlibPush, ARigThatCannotBeKeyedSaysWhyAndWhatToDo) {
+  using Kind = PushToTalkConfig::Kind;
+  testing_serial::Pty pty;  // a control line that answers nothing
+  ASSERT_FALSE(pty.path.empty());
+  const int port = free_port();
+  RigDaemon no_ptt(false);
+  ASSERT_EQ(no_ptt.ptt(), 0) << "rigctld did not start";
+  struct Case {
+    PushToTalkConfig config;
+    std::string error;
+  } cases[] = {
+      {{.kind = Kind::kRigctld, .port = port},
+       "push-to-talk rigctld on port " + std::to_string(port) + ": nothing listens on 127.0.0.1:" +
+           std::to_string(port) + "; start Hamlib's rig daemon first, e.g. rigctld -m MODEL -r DEVICE -T 127.0.0.1 -t " +
+           std::to_string(port)},
+      {{.kind = Kind::kRigctld, .port = no_ptt.port()},
+       "push-to-talk rigctld on port " + std::to_string(no_ptt.port()) +
+           ": the daemon keys no PTT (Invalid parameter): start rigctld with -P RIG, the rig's own command"},
+      {{.kind = Kind::kHamlib, .device = "/dev/ttyUSB97", .model = 3073},
+       "push-to-talk hamlib:3073 on /dev/ttyUSB97: no such device"},
+      {{.kind = Kind::kHamlib, .device = pty.path, .model = 1},
+       "push-to-talk hamlib:1 on " + pty.path + ": Hamlib's model 1 keys no PTT unless told (Invalid parameter): " +
+           "run rigctld -m 1 -r " + pty.path + " -P RIG and use --ptt rigctld"},
+      {{.kind = Kind::kHamlib, .device = "/dev/ttyUSB9", .model = 99999},
+       "push-to-talk hamlib:99999 on /dev/ttyUSB9: Hamlib knows no rig model 99999"},
+  };
+  for (const Case& c : cases) {
+    PttOpenResult r = open_push_to_talk(c.config);
+    EXPECT_EQ(r.ptt, nullptr);
+    EXPECT_EQ(r.error, c.error);
+  }
 }
 
 TEST(SerialLinePush, ADeviceWithoutKeyingLinesOrNoDeviceSaysSoInOneLine) {

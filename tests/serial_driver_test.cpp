@@ -547,7 +547,7 @@ TEST(SerialPrinters, NotReadySoundsTheToneEndsEchoAndSaysWhyOnce) {
     int setting;
     std::string why;
   } cases[] = {
-      {2, " LPT2 NOT READY: no printer set"},
+      {2, " LPT2 NOT READY: no printer set (--lpt2 or lpt2 = in zephtron.conf)"},
       {5, " COM2 NOT READY: COM2 is the terminal unit's port"},
       {4, " COM1 NOT READY: the printer is not clear to send"},
       {6, " COM3 NOT READY: /dev/ttyS2: no such device"},

@@ -448,7 +448,9 @@ TEST_F(TermUiTest, LinuxConsoleGetsNoExtendedKeyRequests) {
   EXPECT_EQ(m_screen.cell(0, 1).sgr, "0;37;40");    // and off again
 }
 
-TEST_F(TermUiTest, TooSmallTerminalShowsOneLineUntilLargeEnough) {
+// Too small: what is wrong and how to get 80 x 25, wrapped at the width,
+// until the terminal is large enough.
+TEST_F(TermUiTest, TooSmallTerminalSaysHowToGet25RowsUntilLargeEnough) {
   winsize ws{};
   ws.ws_row = 20;
   ws.ws_col = 60;
@@ -458,10 +460,25 @@ TEST_F(TermUiTest, TooSmallTerminalShowsOneLineUntilLargeEnough) {
   put(0, 0, "TITLE", 0x07);
   m_ui->present(m_video);
   std::string s = drain();
-  EXPECT_NE(s.find("ZEPHTRON needs an 80 x 25 terminal: this one is 60 x 20"), std::string::npos);
+  EXPECT_NE(s.find("ZEPHTRON needs an 80 x 25 terminal: this one is 60 x 20."), std::string::npos);
   EXPECT_EQ(s.find("TITLE"), std::string::npos);
+  std::string help;
+  for (int r = 1; r < 8; ++r) {
+    std::string row = m_screen.row_text(r);
+    EXPECT_EQ(row.find_first_not_of(' ', 60), std::string::npos) << "row " << r << " wider than 60: " << row;
+    row.erase(row.find_last_not_of(' ') + 1);
+    if (!row.empty()) help += (help.empty() ? "" : " ") + row;
+  }
+  for (const char* way : {"Make the window larger", "xterm -geometry 80x25", "run resize", "stty rows 25 cols 80"})
+    EXPECT_NE(help.find(way), std::string::npos) << way << " in: " << help;
   m_ui->present(m_video);
   EXPECT_EQ(drain(), "");
+
+  resize(24, 80);  // a default xterm
+  s = drain();
+  EXPECT_NE(s.find("this one is 80 x 24."), std::string::npos);
+  EXPECT_NE(s.find("xterm -geometry 80x25"), std::string::npos);
+  EXPECT_EQ(s.find("TITLE"), std::string::npos);
 
   resize(25, 80);
   s = drain();

@@ -1,14 +1,20 @@
 #include "platform/linux/ptt_hamlib.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 
 #include "platform/linux/serial_release.h"
+#include "platform/linux/serial_take.h"
 
 namespace zt {
 
@@ -26,7 +32,54 @@ std::string hamlib_error(int code) {
   return s;
 }
 
+// Returns whether a TCP connection to the port on the loopback is refused:
+// nothing listens there.
+bool nothing_listens(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool refused = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno == ECONNREFUSED;
+  ::close(fd);
+  return refused;
+}
+
 }  // namespace
+
+// Hamlib's own words are its error codes' ("IO error", "Invalid
+// parameter"), which name neither the cause nor a way out; where the cause
+// can be found out, it is said instead. `full`: at start (a line on stderr,
+// with what to do); otherwise the short form for row 17.
+std::string HamlibPtt::explain(int code, bool full) const {
+  const bool daemon = m_config.kind == PushToTalkConfig::Kind::kRigctld;
+  if (daemon && nothing_listens(m_config.port)) {
+    if (!full) return "nothing listens there";
+    const std::string port = m_config.port == 4532 ? "" : " -t " + std::to_string(m_config.port);
+    return "nothing listens on 127.0.0.1:" + std::to_string(m_config.port) +
+           "; start Hamlib's rig daemon first, e.g. rigctld -m MODEL -r DEVICE -T 127.0.0.1" + port;
+  }
+  if (!daemon && code == -RIG_EIO && !m_config.device.empty() && m_config.device[0] == '/') {
+    // A control line that cannot be opened (Hamlib says "IO error" for all).
+    struct stat st;
+    if (stat(m_config.device.c_str(), &st) != 0) return tty_error_reason(errno);
+    if (access(m_config.device.c_str(), R_OK | W_OK) != 0) return tty_error_reason(errno);
+  }
+  if (code == -RIG_EINVAL && daemon)
+    return full ? "the daemon keys no PTT (Invalid parameter): start rigctld with -P RIG, the rig's own command"
+                : "the daemon keys no PTT (rigctld -P RIG)";
+  if (code == -RIG_EINVAL && m_rig && m_rig->caps->ptt_type == RIG_PTT_NONE) {
+    const std::string model = std::to_string(m_config.model);
+    if (!m_rig->caps->set_ptt)
+      return full ? "Hamlib's model " + model + " has no PTT command; key by --ptt rts:DEVICE or dtr:DEVICE, or by VOX"
+                  : "the model has no PTT command";
+    return full ? "Hamlib's model " + model + " keys no PTT unless told (Invalid parameter): run rigctld -m " + model +
+                      " -r " + m_config.device + " -P RIG and use --ptt rigctld"
+                : "the model keys no PTT (rigctld -P RIG)";
+  }
+  return hamlib_error(code);
+}
 
 HamlibPtt::HamlibPtt(const PushToTalkConfig& config) : m_config(config) {
   if (config.kind == PushToTalkConfig::Kind::kRigctld) {
@@ -52,7 +105,9 @@ std::string HamlibPtt::open() {
   if (r == RIG_OK) r = rig_open(rig);
   if (r == RIG_OK) r = rig_set_ptt(rig, RIG_VFO_CURR, RIG_PTT_OFF);  // never keyed at start
   if (r != RIG_OK) {
-    std::string why = hamlib_error(r);
+    m_rig = rig;  // for explain()
+    std::string why = explain(r, true);
+    m_rig = nullptr;
     rig_close(rig);
     rig_cleanup(rig);
     return m_label + ": " + why;
@@ -142,7 +197,7 @@ void HamlibPtt::run() {
       std::lock_guard g(m_lock);
       failing = r != RIG_OK;
       if (!failing) keyed = want;
-      m_problem = failing ? m_label + ": " + hamlib_error(r) + "; retrying" : std::string();
+      m_problem = failing ? m_label + ": " + explain(r, false) + "; retrying" : std::string();
     }
     if (last) {
       char b = 1;

@@ -45,6 +45,7 @@ class HamlibPtt : public PushToTalk {
   void run();
   void wake();
   static void unkey_at_exit(void* self);
+  std::string explain(int code, bool full) const;
 
   PushToTalkConfig m_config;
   std::string m_label;

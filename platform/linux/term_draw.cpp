@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/linux/term_colour.h"
 #include "platform/linux/term_cp437.h"
@@ -133,11 +134,32 @@ void TerminalUi::full_clear() {
 
 void TerminalUi::show_too_small() {
   if (!m_need_full) return;
-  std::string msg = "ZEPHTRON needs an 80 x 25 terminal: this one is " + std::to_string(m_cols) + " x " +
-                    std::to_string(m_rows);
-  if (static_cast<int>(msg.size()) > m_cols) msg.resize(static_cast<size_t>(m_cols));
-  m_out += "\x1b[r\x1b[0m\x1b[?25l\x1b[2J\x1b[H";
-  m_out += msg;
+  // What is wrong, then how to get the rows (a default xterm has 24),
+  // wrapped at the width, as many lines as there are rows.
+  std::vector<std::string> lines = {"ZEPHTRON needs an 80 x 25 terminal: this one is " + std::to_string(m_cols) +
+                                    " x " + std::to_string(m_rows) + "."};
+  const std::string help =
+      "Make the window larger (drag its edge, or use the terminal's size menu), or start the terminal at that "
+      "size: xterm -geometry 80x25. Where the size does not follow the window (a serial line, some remote "
+      "logins), run resize, or stty rows 25 cols 80, first.";
+  const size_t width = static_cast<size_t>(std::max(m_cols, 1));
+  for (size_t at = 0; at < help.size();) {
+    size_t end = std::min(help.size(), at + width);
+    if (end < help.size()) {
+      size_t blank = help.rfind(' ', end);
+      if (blank != std::string::npos && blank > at) end = blank;
+    }
+    lines.push_back(help.substr(at, end - at));
+    at = end;
+    while (at < help.size() && help[at] == ' ') ++at;
+  }
+  m_out += "\x1b[r\x1b[0m\x1b[?25l\x1b[2J";
+  for (int i = 0; i < static_cast<int>(lines.size()) && i < m_rows; ++i) {
+    m_out += "\x1b[";
+    append_number(m_out, i + 1);
+    m_out += 'H';
+    m_out.append(lines[i], 0, width);
+  }
   invalidate();
   m_row = m_col = -1;
   m_attr = -1;
