@@ -152,6 +152,11 @@ void server_key_check(Program& p) {
     s.stop_presses = 0;
     t.return_request = false;
   }
+  // Departure: the third F10 stops a pix or fill being sent as the third F2
+  // does, and the mode then ends. The sending loop looks only at the
+  // return request, so the operator's way out waited for the end of the
+  // picture (hours for a large one at 45 baud).
+  if (s.exit && sending_pix(p)) t.return_request = true;
 }
 
 uint8_t server_poll(Program& p) {

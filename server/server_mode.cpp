@@ -10,6 +10,7 @@
 #include "frame/status.h"
 #include "link/dosio.h"
 #include "link/timers.h"
+#include "platform/keyboard.h"
 #include "server/commands.h"
 #include "server/log_name.h"
 #include "server/logon.h"
@@ -83,7 +84,10 @@ int setup_failures(Program& p) {
 // The set-up notice: the refusal tone once a second until a key comes,
 // reception going on meanwhile. Returns false for a plain Esc (leave the
 // mode), true for any other key (check again).
+// Departure: F10 pressed three times leaves too, as everywhere else in
+// the mode (each F10 checks again, with the short tone).
 bool setup_notice(Program& p) {
+  ServerState& s = p.server;
   for (int i = 0; i < 3; ++i) server_text(p, 21 + i, 2, kSetupNotice[i]);
   server_text(p, 24, 14, kSetupEscape);
   flush_keys(p);
@@ -93,7 +97,13 @@ bool setup_notice(Program& p) {
     while (!second.expired()) {
       clock_update(p);
       terminal_receive_step(p);
-      if (key_waiting(p)) return !read_key(p).is_char(kEscape);
+      if (!key_waiting(p)) continue;
+      KeyPress k = read_key(p);
+      if (!k.is_ext(scan::kF10)) {
+        s.f10_presses = 0;
+        return !k.is_char(kEscape);
+      }
+      return ++s.f10_presses < 3;
     }
   }
 }

@@ -343,6 +343,21 @@ TEST(ServerLogOn, AMissingSetUpBeepsOnceASecondUntilAKey) {
   q.h.run_seconds(1);
   EXPECT_FALSE(q.p.term.server_on);
   EXPECT_EQ(q.h.row(25), "═ 1:INFO 2:RX 3:LOAD 4:SAVE 5:EDIT/VIEW 6:CLR 7:FILL 8:BLOK/EDIT 9:PRN 10:VPIX ═");
+  // So does F10 three times, the way out everywhere else in the mode; two
+  // check again and stay.
+  ServerRig f10(no_code);
+  f10.enter();
+  for (int i = 0; i < 2; ++i) {
+    f10.h.ext(scan::kF10);
+    f10.h.run_ticks(4);
+  }
+  f10.h.run_seconds(1);
+  EXPECT_TRUE(f10.p.term.server_on);
+  EXPECT_EQ(f10.h.row(21).substr(1, 20), " EITHER: NO DISK IN ");
+  f10.h.ext(scan::kF10);
+  f10.h.run_seconds(1);
+  EXPECT_FALSE(f10.p.term.server_on);
+  EXPECT_EQ(f10.h.row(25), "═ 1:INFO 2:RX 3:LOAD 4:SAVE 5:EDIT/VIEW 6:CLR 7:FILL 8:BLOK/EDIT 9:PRN 10:VPIX ═");
 }
 
 }  // namespace

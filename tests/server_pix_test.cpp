@@ -133,6 +133,30 @@ TEST_F(ServerPix, F2ThreeTimesStopsTheSendingAndTheCloseStillGoesOut) {
   EXPECT_NE(r.command("//DISK").find("DISK NR 7"), std::string::npos);
 }
 
+// F10 three times while a picture goes out: the sending stops at once, as
+// with F2, and the mode ends; the caller stays logged on for the next run.
+TEST_F(ServerPix, F10ThreeTimesStopsTheSendingAndLeavesTheMode) {
+  std::string big;
+  for (int i = 0; i < 200; ++i) big += "A LINE OF A LONG PICTURE THAT TAKES A WHILE\r\n";
+  std::ofstream(r.h.dir() + "/PIX/77.PIX") << big;
+  r.send("\r\n//READ#77\r\n");
+  r.h.run_seconds(30);
+  ASSERT_TRUE(r.p.term.server_on);
+  for (int i = 0; i < 3; ++i) {
+    r.h.ext(scan::kF10);
+    r.h.run_ticks(4);
+  }
+  r.drain();
+  std::string reply = r.heard();
+  EXPECT_LT(reply.size(), big.size() / 2);
+  EXPECT_NE(reply.find("\r\n\n"), std::string::npos);  // the text ended with CR and two LFs
+  EXPECT_FALSE(r.p.term.server_on);
+  EXPECT_FALSE(r.p.term.return_request);
+  EXPECT_FALSE(r.keyed());
+  EXPECT_EQ(r.p.server.state, kServerLoggedOn);
+  EXPECT_EQ(r.h.row(25), "═ 1:INFO 2:RX 3:LOAD 4:SAVE 5:EDIT/VIEW 6:CLR 7:FILL 8:BLOK/EDIT 9:PRN 10:VPIX ═");
+}
+
 // Requests that try to reach outside the pix folder, or a device: each
 // finds nothing.
 const char* const kOutsideRequests[] = {
