@@ -76,6 +76,14 @@ int main(int argc, char** argv) {
   }
   zt::HostConfig& config = r.config;
 
+  // The terminal front end needs a terminal on standard input and output;
+  // without one (a pipe, /dev/null, a service) the program stops before it
+  // touches a port, rather than drawing into the pipe.
+  if (std::string why = zt::TerminalUi::unusable(); !why.empty()) {
+    std::cerr << "zephtron: " << why << "\n";
+    return 2;
+  }
+
   zt::LinuxMachine machine;
   zt::BiosClock clock(machine);
   zt::BiosKeyboard keyboard(machine);

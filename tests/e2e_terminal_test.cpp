@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include "tests/process_cpu.h"
+#include "tests/pty_run.h"
 #include "tests/terminal_restored.h"
 #include "tests/tmux_session.h"
 
@@ -96,14 +97,11 @@ TEST_F(EndToEnd, AltOneInsertsThePortMark) {
 // the device and the reason, exit status 2, nothing on the screen.
 TEST(EndToEndStart, AnUnopenableComPortEndsWithStatus2) {
   TempDir dir;
-  std::string err = dir.path + "/err", out = dir.path + "/out";
-  int rc = std::system((program_command(dir.path, "--call N0CALL --com2 /dev/zephtron-no-such-tty") + " >" + out +
-                        " 2>" + err + " </dev/null")
-                           .c_str());
-  ASSERT_TRUE(WIFEXITED(rc));
-  EXPECT_EQ(WEXITSTATUS(rc), 2);
-  EXPECT_EQ(file_text(err), "zephtron: COM2: /dev/zephtron-no-such-tty: no such device\n");
-  EXPECT_EQ(file_text(out), "");
+  PtyRun r = run_on_pty({ZEPHTRON_BINARY, "--config", "/dev/null", "--dir", dir.path, "--call", "N0CALL", "--com2",
+                         "/dev/zephtron-no-such-tty"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "zephtron: COM2: /dev/zephtron-no-such-tty: no such device\n");
+  EXPECT_EQ(r.screen, "");
 }
 
 // The COM port's device goes away while the program runs (an unplugged

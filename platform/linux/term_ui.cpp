@@ -70,6 +70,14 @@ void write_all(int fd, const char* p, size_t n) {
 
 TerminalUi::TerminalUi() : TerminalUi(Options{}) {}
 
+std::string TerminalUi::unusable(int in_fd, int out_fd) {
+  const char* which = !isatty(in_fd) ? "standard input" : !isatty(out_fd) ? "standard output" : nullptr;
+  if (!which) return "";
+  return std::string(which) +
+         " is not a terminal: the program draws its screen and reads its keys in a terminal of at least 80 x 25 "
+         "(to run it without one, start it in a detached tmux session)";
+}
+
 TerminalUi::TerminalUi(const Options& options) : m_opt(options) {
   const char* term = m_opt.term ? m_opt.term : std::getenv("TERM");
   const char* colorterm = m_opt.colorterm ? m_opt.colorterm : std::getenv("COLORTERM");

@@ -20,7 +20,7 @@
 //
 // Which keys work in which terminal: see the table in term_keys.h.
 //
-// Construction (from main):
+// Construction (from main), once unusable() has found nothing against it:
 //   zt::TerminalUi ui;                 // fd 0 / fd 1, TERM from the environment
 //   zt::TerminalUi ui(options);        // TerminalUi::Options, e.g. a pty pair
 // The constructor takes the terminal at once: raw mode (no signals, no
@@ -92,6 +92,11 @@ class TerminalUi : public Ui {
   // Returns the terminal size last read.
   int rows() const { return m_rows; }
   int cols() const { return m_cols; }
+
+  // Returns why the front end cannot run on these descriptors (one of them
+  // is no terminal: a pipe, a file, /dev/null, a service without a tty),
+  // as one line for the operator; empty when it can.
+  static std::string unusable(int in_fd = 0, int out_fd = 1);
 
   // Gives the terminal back at once (async-signal-safe); for a program's
   // own signal handlers. The Ui takes it again only through resume().
