@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: the normal build, the same
-# suite built with AddressSanitizer and UndefinedBehaviorSanitizer (any
-# report fails, from the tests or from the programs they start), a short
-# run of every fuzz target.
+# Builds everything and runs the whole test suite: the normal build and its
+# Debian package, the same suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (any report fails, from the tests or from the
+# programs they start), a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${JOBS:-$(nproc)}"
 scripts/setup.sh build
 ctest --test-dir build --output-on-failure -j"$jobs"
+# The Debian package is built (README: Installing), not installed.
+(cd build && cpack -G DEB)
 
 scripts/setup.sh build-asan -DZEPHTRON_SANITIZE=ON -DZEPHTRON_BENCH=OFF
 # ASan and LSan also write their reports to files (a program a test runs in
