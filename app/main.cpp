@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 
 #include "config/host_options.h"
 #include "config/settings.h"
@@ -15,23 +16,15 @@
 #include "platform/cp437.h"
 #include "platform/linux/linux_machine.h"
 #include "platform/linux/host_wiring.h"
+#include "platform/linux/psf_font.h"
+#include "platform/linux/sdl_ui.h"
 #include "platform/linux/shell_linux.h"
+#include "platform/linux/speaker_out.h"
 #include "platform/linux/term_ui.h"
 
 extern char** environ;
 
 namespace {
-
-// One audible signal for each tone; the terminal has no pitch.
-class BellTones : public zt::ToneSink {
- public:
-  explicit BellTones(zt::Ui& ui) : m_ui(ui) {}
-  void tone_on(int) override { m_ui.bell(); }
-  void tone_off() override {}
-
- private:
-  zt::Ui& m_ui;
-};
 
 std::map<std::string, std::string> environment() {
   std::map<std::string, std::string> env;
@@ -109,6 +102,23 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The window's font and the speaker's output, before the screen is taken.
+  zt::CellFont font;
+  if (config.display.window) {
+    const std::string path = config.display.font.empty() ? zt::kDefaultConsoleFont : config.display.font;
+    if (std::string error = zt::load_cp437_font(path, font); !error.empty()) {
+      std::cerr << "zephtron: " << error << " (name a PSF font of 8 x 16 with --font FILE"
+                << (config.display.font.empty() ? "; Debian's console-setup-linux has this one)" : ")") << "\n";
+      return 2;
+    }
+  }
+  zt::SpeakerOut speaker_out;
+  std::string sound_notice;
+  if (std::string error = speaker_out.open(config.display, &sound_notice); !error.empty()) {
+    std::cerr << "zephtron: " << error << "\n";
+    return 2;
+  }
+
   zt::Dos dos(config.start_dir, config.drives);
   zt::Printers printers;
   for (int i = 0; i < 3; ++i) printers.set_parallel(i, config.ports[3 + i]);
@@ -116,12 +126,24 @@ int main(int argc, char** argv) {
   int code = 0;
   std::string farewell;
   {
-    zt::TerminalUi::Options ui_options;
-    ui_options.eight_bit_alt = config.eight_bit_alt;
-    zt::TerminalUi ui(ui_options);
+    std::unique_ptr<zt::Ui> front_end;
+    if (config.display.window) {
+      auto window = std::make_unique<zt::SdlUi>(font, zt::SdlUi::Options{});
+      if (!window->error().empty()) {
+        std::cerr << "zephtron: " << window->error() << "\n";
+        return 2;
+      }
+      if (!sound_notice.empty()) std::cerr << "zephtron: " << sound_notice << "\n";
+      front_end = std::move(window);
+    } else {
+      zt::TerminalUi::Options ui_options;
+      ui_options.eight_bit_alt = config.eight_bit_alt;
+      front_end = std::make_unique<zt::TerminalUi>(ui_options);
+    }
+    zt::Ui& ui = *front_end;
     machine.attach(ui, video, keyboard);
-    BellTones tones(ui);
-    zt::Speaker speaker(&tones);
+    speaker_out.attach(ui);
+    zt::Speaker speaker(speaker_out.sink());
     zt::LinuxShell shell(ui, config.start_dir);
     // The shell's greeting is written to video memory, which the operator
     // does not see once the terminal is handed back: say it there too.

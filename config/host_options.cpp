@@ -68,6 +68,8 @@ class Parser {
     if (key == "dir") return set_dir(expand(value, from_file));
     if (key == "drive") return set_drive_pair(value, from_file);
     if (is_modem_key(key)) return set_modem_option(config().modem, key, value, !from_file);
+    if (is_display_key(key) && (key != "window" || !from_file))
+      return set_display_option(config().display, key, value, !from_file, m_cwd, home_in(from_file));
     if (key == "eight-bit-alt") {
       if (read_yes_no(value, !from_file, config().eight_bit_alt)) return "";
       return "bad eight-bit-alt '" + value + "': use yes or no";
@@ -183,6 +185,7 @@ constexpr Option kOptions[] = {
     {"lpt2", true},  {"lpt3", true},     {"drive", true},      {"dir", true},   {"config", true},
     {"mark", true},  {"shift", true},    {"reverse", false, true}, {"ptt", true}, {"tuning-span", true}, {"help", false},
     {"version", false}, {"eight-bit-alt", false, true},
+    {"window", false, true}, {"font", true}, {"speaker", true},
 };
 
 std::string env_or_empty(const std::map<std::string, std::string>& env, const char* name) {
@@ -345,6 +348,15 @@ std::string host_help_text() {
          "                       (its eighth bit set) rather than as Esc 1: such bytes\n"
          "                       and U+0080..U+00FF are Alt keys, not text, unless the\n"
          "                       terminal reports that it sends Esc before Alt\n"
+         "  --window[=no]      show the screen in a window of its own (SDL) instead of\n"
+         "                       the terminal; no terminal is needed then\n"
+         "  --font FILE        the window's console font: a PSF file of 8 x 16 glyphs\n"
+         "                       with a Unicode table, gzipped or not (default\n"
+         "                       /usr/share/consolefonts/Uni2-VGA16.psf.gz)\n"
+         "  --speaker HOW      where the speaker's tones go: bell (a terminal bell for\n"
+         "                       each, the terminal's default), audio[:DEVICE] (each\n"
+         "                       at its pitch and length; the window's default),\n"
+         "                       wav:FILE (written to a WAV file) or off\n"
          "  -h, --help         show this text and exit\n"
          "  --version          show the version and exit\n"
          "\n"
@@ -408,6 +420,16 @@ std::string sample_config_text() {
          "# wants eight-bit-alt = yes: such bytes and the characters U+0080..U+00FF\n"
          "# are then Alt keys, not text, unless the terminal reports Esc before Alt.\n"
          "#eight-bit-alt = no\n"
+         "\n"
+         "# The display: ui = terminal (the default) or window (a window of its\n"
+         "# own, which needs no terminal); font, the window's console font (a PSF\n"
+         "# file of 8 x 16 glyphs with a Unicode table). The speaker's tones:\n"
+         "# bell (a terminal bell each), audio or audio:DEVICE (each at its pitch\n"
+         "# and length), wav:FILE or off; the window's default is audio, the\n"
+         "# terminal's bell.\n"
+         "#ui = terminal\n"
+         "#font = /usr/share/consolefonts/Uni2-VGA16.psf.gz\n"
+         "#speaker = bell\n"
          "\n"
          "# The printers: a device (/dev/usb/lp0), a file (appended to) or\n"
          "# |COMMAND, which gets the printed text on its input. None unless set.\n"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/display_options.h"
 #include "config/modem_options.h"
 
 namespace zt {
@@ -44,6 +45,7 @@ struct HostConfig {
   std::string start_dir;                        // absolute host folder
   ModemHostConfig modem;                        // the sound-card terminal unit's settings
   bool eight_bit_alt = false;                   // the terminal sends Alt as an 8-bit character
+  DisplayHostConfig display;                    // terminal or window, the font, the speaker
 
   // Returns the target of a port ("" for none).
   const std::string& port(HostPort p) const { return ports[static_cast<size_t>(p)]; }

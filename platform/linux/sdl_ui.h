@@ -1,0 +1,85 @@
+#pragma once
+// The window front end: the PC's text screen in a window of its own
+// (SDL2), drawn from the console font as a VGA monitor showed it
+// (sdl_screen.h), and the keys of the PC keyboard from the window's raw key
+// events (sdl_keys.h), Shift, Ctrl and Alt held alone among them. It needs
+// no terminal.
+//
+// The window lives on a thread of its own, which sleeps in SDL's event wait
+// until an event comes, the program shows something new, or the next blink
+// edge is due (only while something blinks): present() compares the video
+// state with what it last handed over and, when it changed, hands the new
+// state over and wakes the thread. Keys go the other way: the thread queues
+// them and makes input_fd() readable; pump() presses them on the program's
+// side, as the terminal front end does. Only the changed cells are copied
+// to the screen, each pixel an integer square (the largest scale that fits
+// the window, the picture centred on black).
+//
+// Closing the window ends the program as a terminating signal does
+// (SIGTERM: the transmitter is unkeyed and the serial lines are given
+// back); the program's own way out is Ctrl-O, Ctrl-U.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/psf_font.h"
+#include "platform/linux/sdl_keys.h"
+#include "platform/linux/sdl_screen.h"
+#include "platform/ui.h"
+
+namespace zt {
+
+class SdlUi : public Ui {
+ public:
+  struct Options {
+    std::string title = "ZEPHTRON";
+    int scale = 0;  // the first window's scale; 0: the largest that fits the desktop
+  };
+
+  // Opens the window; error() says why when it could not.
+  SdlUi(const CellFont& font, const Options& options);
+  ~SdlUi() override;
+  SdlUi(const SdlUi&) = delete;
+  SdlUi& operator=(const SdlUi&) = delete;
+
+  const std::string& error() const { return m_error; }
+
+  void present(const VideoAdapter& video) override;
+  int input_fd() const override { return m_input_fd; }
+  void pump(BiosKeyboard& kbd) override;
+  void suspend() override {}
+  void resume() override {}
+  // The desktop's bell (X11), for a full key buffer and DOS's BEL.
+  void bell() override;
+
+  // Returns how many times the window thread drew (for benchmarks).
+  uint64_t frames() const { return m_frames.load(); }
+
+ private:
+  void run(const CellFont& font, Options options, std::promise<std::string>* ready);
+  void wake(int code);
+  void queue(const std::vector<KeyboardAction>& actions);
+
+  std::thread m_thread;
+  std::string m_error;
+  int m_input_fd = -1;
+  uint32_t m_event_type = 0;
+  std::atomic<bool> m_quit{false};
+  std::atomic<uint64_t> m_frames{0};
+
+  // Handed over from present().
+  std::mutex m_lock;
+  AdapterState m_sent;       // the program's side: what was last handed over
+  AdapterState m_pending;    // under m_lock
+  bool m_have_sent = false;
+  std::vector<KeyboardAction> m_input;  // under m_lock
+  bool m_rang = false;
+};
+
+}  // namespace zt
