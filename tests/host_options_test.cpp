@@ -382,3 +382,49 @@ TEST_F(HostOptions, BadSoundCardSettingsGiveOneClearLine) {
 
 }  // namespace
 }  // namespace zt
+
+namespace zt {
+namespace {
+
+// The display and the speaker: ui / --window, font, speaker, each from the
+// file and from the command line, and what is refused.
+TEST_F(HostOptions, DisplayAndSpeakerSettings) {
+  using K = SpeakerChoice::Kind;
+  ParseResult r = parse({});
+  EXPECT_FALSE(r.config.display.window);
+  EXPECT_EQ(speaker_for(r.config.display).kind, K::kBell);
+
+  write_config(m_dir + "/.config/zephtron/zephtron.conf", "ui = window\nfont = ~/fonts/vga.psf\nspeaker = wav:t.wav\n");
+  r = parse({});
+  ASSERT_EQ(r.error, "");
+  EXPECT_TRUE(r.config.display.window);
+  EXPECT_EQ(r.config.display.font, m_dir + "/fonts/vga.psf");
+  EXPECT_EQ(r.config.display.speaker, (SpeakerChoice{K::kWav, "", m_dir + "/t.wav"}));
+
+  write_config(m_dir + "/.config/zephtron/zephtron.conf", "ui = window\n");
+  EXPECT_EQ(speaker_for(parse({}).config.display).kind, K::kAudio);  // the window's default
+  EXPECT_FALSE(parse({"--window=no"}).config.display.window);
+  r = parse({"--speaker", "audio:plughw:1,0", "--font", "/f.psf.gz"});
+  EXPECT_EQ(r.config.display.speaker, (SpeakerChoice{K::kAudio, "plughw:1,0", ""}));
+  EXPECT_EQ(r.config.display.font, "/f.psf.gz");
+  EXPECT_EQ(parse({"--speaker=off"}).config.display.speaker.kind, K::kOff);
+  EXPECT_EQ(parse({"--speaker=bell"}).config.display.speaker.kind, K::kBell);
+
+  struct Bad {
+    std::vector<std::string> args;
+    std::string error;
+  } bad[] = {
+      {{"--speaker", "loud"}, "zephtron: --speaker: bad speaker 'loud': use bell, audio, audio:DEVICE, wav:FILE or off"},
+      {{"--speaker", "wav:"}, "zephtron: --speaker: bad speaker 'wav:': the file is missing (e.g. wav:tones.wav)"},
+      {{"--speaker", "audio:"},
+       "zephtron: --speaker: bad speaker 'audio:': the sound device is missing (e.g. audio:default)"},
+      {{"--window=maybe"}, "zephtron: --window: bad window 'maybe': use yes or no"},
+      {{"--font"}, "zephtron: option '--font' needs a value"},
+  };
+  for (const Bad& b : bad) EXPECT_EQ(parse(b.args).error, b.error);
+  write_config(m_dir + "/.config/zephtron/zephtron.conf", "ui = pane\n");
+  EXPECT_NE(parse({}).error.find("bad ui 'pane': use terminal or window"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zt

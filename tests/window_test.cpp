@@ -131,5 +131,80 @@ TEST_F(WindowTest, RowsArePixelForPixelTheFontsDrawingAtEveryScale) {
   EXPECT_EQ(border_pixel(img), kReferencePalette[7]);
 }
 
+// The CW identification's banner on row 25 blinks (attribute bit 7): every
+// capture shows it in one phase or the other, and both come.
+TEST_F(WindowTest, TheBlinkingBannerShowsInBothPhases) {
+  Harness h;
+  h.ctrl('t');
+  h.run_ticks(16);  // keyed up
+  h.type("\t");
+  const std::string banner = row_cells(h, 25);
+  ASSERT_NE(h.attr(25, 1) & 0x80, 0);
+  start();
+  ASSERT_TRUE(wait_row(16, row_cells(Harness(), 16)));
+  x->tap(XK_t, {XK_Control_L});
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  x->tap(XK_Tab);
+  bool on = false, off = false, other = false;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while (!(on && off) && std::chrono::steady_clock::now() < until) {
+    XImageCopy img = x->capture(win);
+    const bool is_on = row_is(img, 25, banner, true), is_off = row_is(img, 25, banner, false);
+    if (!on && !off && !is_on && !is_off) continue;  // not yet shown
+    on = on || is_on;
+    off = off || is_off;
+    other = other || (!is_on && !is_off);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  EXPECT_TRUE(on);
+  EXPECT_TRUE(off);
+  EXPECT_FALSE(other);
+}
+
+// The border setting on the configuration screens (Ctrl-F1, the second
+// screen's "HAVE BORDER" NO, Enter, Y): light grey, then black.
+TEST_F(WindowTest, TheBorderTakesTheBorderSettingsColour) {
+  Harness h;
+  for (uint8_t scan : {scan::kCtrlF1, scan::kPgDn, scan::kDown, scan::kDown}) {
+    h.ext(scan);
+    h.run_ticks(8);
+  }
+  for (char c : std::string(" \ry")) {
+    h.type(std::string(1, c));
+    h.run_ticks(8);
+  }
+  ASSERT_EQ(h.video().border(), 0);
+  start();
+  ASSERT_TRUE(wait_row(16, row_cells(Harness(), 16)));
+  EXPECT_EQ(border_pixel(x->capture(win)), kReferencePalette[7]);
+  x->tap(XK_F1, {XK_Control_L});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (KeySym k : {XK_Next, XK_Down, XK_Down, XK_space, XK_Return, XK_y}) {
+    x->tap(k);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(x->wait_for(win, [&](const XImageCopy& img) { return border_pixel(img) == kReferencePalette[0]; }));
+  const XImageCopy img = x->capture(win);
+  const Place p = place_of(img);
+  EXPECT_EQ(img.at(p.x + (kPicW - 3) * p.scale, p.y + (kPicH - 3) * p.scale), kReferencePalette[0]);
+}
+
+// Shift held alone: row 25 becomes the Shift key line, and the function-key
+// line again when it is let go.
+TEST_F(WindowTest, ShiftHeldAloneShowsTheShiftKeyLine) {
+  Harness h;
+  const std::string normal = row_cells(h, 25);
+  h.program().pf.keyboard.set_held_modifiers(kShiftLeft);
+  h.run_ticks(2);
+  const std::string shifted = row_cells(h, 25);
+  ASSERT_NE(shifted, normal);
+  start();
+  ASSERT_TRUE(wait_row(25, normal));
+  x->key(XK_Shift_L, true);
+  EXPECT_TRUE(wait_row(25, shifted, 3000));
+  x->key(XK_Shift_L, false);
+  EXPECT_TRUE(wait_row(25, normal, 3000));
+}
+
 }  // namespace
 }  // namespace zt
