@@ -124,14 +124,18 @@ class XTestDisplay {
   }
 
   XImageCopy capture(Window w) {
-    XImageCopy out;
     XWindowAttributes a;
-    if (!XGetWindowAttributes(m_dpy, w, &a)) return out;
-    XImage* img = XGetImage(m_dpy, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
-                            AllPlanes, ZPixmap);
+    if (!XGetWindowAttributes(m_dpy, w, &a)) return XImageCopy{};
+    return capture(w, 0, 0, a.width, a.height);
+  }
+  // A rectangle of the window.
+  XImageCopy capture(Window w, int x, int y, int width, int height) {
+    XImageCopy out;
+    XImage* img = XGetImage(m_dpy, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+                            ZPixmap);
     if (!img) return out;
-    out.w = a.width;
-    out.h = a.height;
+    out.w = width;
+    out.h = height;
     out.px.resize(static_cast<size_t>(out.w) * out.h);
     for (int y = 0; y < out.h; ++y)
       for (int x = 0; x < out.w; ++x) out.px[static_cast<size_t>(y) * out.w + x] = XGetPixel(img, x, y) & 0xFFFFFF;

@@ -78,6 +78,10 @@ SdlUi::SdlUi(const CellFont& font, const Options& options) {
     // SDL keeps its hands off the signals: the program's own handlers
     // unkey the transmitter on SIGTERM and SIGINT.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window's own framebuffer (shared memory on X11), whose changed
+    // rectangles go to the screen alone; not a GL texture redrawn whole
+    // each time, which under a software GL costs threads and a full frame.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       ready.set_value(std::string("cannot open the window: ") + SDL_GetError());
       return;

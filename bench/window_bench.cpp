@@ -1,0 +1,117 @@
+// What the window front end costs, on a display of the benchmark's own
+// (Xvfb): the real program with --window, a key sent as a keyboard sends it
+// (XTest) to its glyph in the window's pixels, and CPU while nothing happens
+// with the window open (the cursor blinking).
+#include <X11/keysym.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "tests/process_cpu.h"
+#include "tests/temp_dir.h"
+#include "tests/x_display.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct WindowRun {
+  std::unique_ptr<zt::XTestDisplay> x;
+  zt::TempDir dir;
+  std::unique_ptr<zt::WindowProgram> program;
+  Window win = 0;
+  bool ok = false;
+
+  WindowRun() {
+    x = std::make_unique<zt::XTestDisplay>("1024x768x24");
+    if (!x->ok()) return;
+    program = std::make_unique<zt::WindowProgram>(
+        x->name(), dir.path,
+        std::vector<std::string>{"--call", "N0CALL", "--com2", "air:winbench" + std::to_string(getpid()), "--speaker", "off"});
+    win = x->wait_window(program->pid());
+    if (!win) return;
+    x->focus(win);
+    std::this_thread::sleep_for(std::chrono::seconds(4));  // past the start-up waits
+    ok = true;
+  }
+};
+
+// The upper 12 lines of the type window's line of entry (row 24, column 1)
+// at 1x: the glyph without the underline cursor.
+bool cell_blank(zt::XTestDisplay& x, Window w) {
+  zt::XImageCopy img = x.capture(w, 8, 8 + 23 * 16, 9, 12);
+  if (img.px.empty()) return false;
+  return std::all_of(img.px.begin(), img.px.end(), [&](uint32_t v) { return v == img.px[0]; });
+}
+
+// Each iteration: a key (a letter, then Backspace in turn) sent through
+// XTest, timed until the cell shows the change.
+void BM_WindowKeyToPixels(benchmark::State& state) {
+  WindowRun run;
+  if (!run.ok) {
+    state.SkipWithError("no display");
+    return;
+  }
+  std::vector<double> ms;
+  bool typed = false;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    run.x->tap(typed ? XK_BackSpace : XK_a);
+    typed = !typed;
+    while (cell_blank(*run.x, run.win) == typed && Clock::now() - t0 < std::chrono::seconds(2)) {
+    }
+    const double d = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    ms.push_back(d);
+    state.SetIterationTime(d / 1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::sort(ms.begin(), ms.end());
+  state.counters["median_ms"] = ms[ms.size() / 2];
+  state.counters["max_ms"] = ms.back();
+}
+BENCHMARK(BM_WindowKeyToPixels)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// CPU of the program over 10 s with the window open on the terminal
+// screen and nothing happening but the cursor's blinking.
+void BM_WindowIdleCpu(benchmark::State& state) {
+  WindowRun run;
+  if (!run.ok) {
+    state.SkipWithError("no display");
+    return;
+  }
+  for (auto _ : state) {
+    const double cpu0 = zt::process_cpu_seconds(run.program->pid());
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    state.counters["cpu_percent"] = 100.0 * (zt::process_cpu_seconds(run.program->pid()) - cpu0) / wall;
+  }
+}
+BENCHMARK(BM_WindowIdleCpu)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same over 5 s while the CW identification's banner blinks on row 25
+// (80 blinking cells redrawn at each blink edge).
+void BM_WindowBlinkingCpu(benchmark::State& state) {
+  WindowRun run;
+  if (!run.ok) {
+    state.SkipWithError("no display");
+    return;
+  }
+  for (auto _ : state) {
+    run.x->tap(XK_t, {XK_Control_L});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    run.x->tap(XK_Tab);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double cpu0 = zt::process_cpu_seconds(run.program->pid());
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    state.counters["cpu_percent"] = 100.0 * (zt::process_cpu_seconds(run.program->pid()) - cpu0) / wall;
+  }
+}
+BENCHMARK(BM_WindowBlinkingCpu)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
