@@ -11,7 +11,7 @@
 // update() draws only what changed since the last call (cells, the
 // cursor's cell, cells whose blink phase turned, the border) and says
 // where, so that the window copies just those rectangles to the screen.
-// No SDL in here: tests paint and read it directly.
+// The colour numbers are those of platform/pc_palette.h. No SDL in here.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -19,11 +19,6 @@
 #include "platform/linux/psf_font.h"
 
 namespace zt {
-
-// The VGA's sixteen text colours, 0xRRGGBB.
-constexpr std::array<uint32_t, 16> kVgaPalette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 // What the adapter shows, as the program left it at one present().
 struct AdapterState {

@@ -12,6 +12,7 @@
 #include <future>
 
 #include "platform/keyboard.h"
+#include "platform/pc_palette.h"
 #include "platform/video.h"
 
 namespace zt {
@@ -208,7 +209,7 @@ void SdlUi::run(const CellFont& font, Options options, std::promise<std::string>
     if (!surface) return;
     layout = layout_for(surface->w, surface->h);
     for (int i = 0; i < 16; ++i)
-      lut[i] = SDL_MapRGB(surface->format, kVgaPalette[i] >> 16, (kVgaPalette[i] >> 8) & 0xFF, kVgaPalette[i] & 0xFF);
+      lut[i] = SDL_MapRGB(surface->format, kPcPalette[i].r, kPcPalette[i].g, kPcPalette[i].b);
     whole = true;
   };
   auto paste = [&](char* text) {
