@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
 
   // The terminal front end needs a terminal on standard input and output;
   // without one (a pipe, /dev/null, a service) the program stops before it
-  // touches a port, rather than drawing into the pipe.
-  if (std::string why = zt::TerminalUi::unusable(); !why.empty()) {
+  // touches a port, rather than drawing into the pipe. The window needs none.
+  if (std::string why = config.display.window ? std::string() : zt::TerminalUi::unusable(); !why.empty()) {
     std::cerr << "zephtron: " << why << "\n";
     return 2;
   }
