@@ -32,15 +32,17 @@ void wait_ticks(Program& p, int n) {
 
 void tone(Program& p, uint16_t divisor, int ticks) {
   read_start(p);
-  // Departure: a tone ends at the tick edge nearest to its length after it
-  // starts. Counting n changes of the tick count from wherever in a tick
-  // the tone starts gave anything from n - 1 to n ticks, a tone of two
-  // ticks now and then barely one; one that starts in the second half of a
-  // tick counts one change more, so every tone lasts its length within
-  // half a tick.
+  // Departure: a tone lasts its length to within a quarter of a tick.
+  // Counting n changes of the tick count from wherever in a tick the tone
+  // starts gave anything from n - 1 to n ticks, a tone of two ticks now
+  // and then barely one; a tone asked for more than a quarter into a tick
+  // waits for the next tick to start (at most three quarters of a tick).
   const int64_t now = p.pf.clock.machine().now_us();
   const int64_t into_tick = now - tick_start_us(now, p.tim.start);
-  if (into_tick * 2 * kPitHz > 65536LL * 1000000LL) ++ticks;
+  if (into_tick * 4 * kPitHz > 65536LL * 1000000LL) {
+    run_to(p, 1);
+    read_start(p);
+  }
   Speaker& s = p.pf.speaker;
   s.out(0x43, 0xB6);
   s.out(0x42, divisor & 0xFF);
