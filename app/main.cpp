@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
     } else {
       zt::TerminalUi::Options ui_options;
       ui_options.eight_bit_alt = config.eight_bit_alt;
+      ui_options.tuning = &tuning;
       front_end = std::make_unique<zt::TerminalUi>(ui_options);
     }
     zt::Ui& ui = *front_end;

@@ -307,6 +307,45 @@ TEST(TermKeys, ProbeReplies) {
   EXPECT_EQ(ev[1].kind, Kind::DeviceAttributes);
 }
 
+// Mouse reports, in the SGR form and the old one, split over reads or
+// not, become mouse events and never keys; text around them stays keys.
+TEST(TermKeys, MouseReportsAreNoKeys) {
+  struct MouseCase {
+    const char* name;
+    std::vector<std::string> reads;
+    std::vector<MouseReport> reports;
+    std::vector<uint16_t> keys;
+  } cases[] = {
+      {"SGR press and release", {"\x1b[<0;12;30M\x1b[<0;12;30m"}, {{0, 12, 30, true}, {0, 12, 30, false}}, {}},
+      {"SGR wide, right button with Ctrl", {"\x1b[<18;200;60M"}, {{18, 200, 60, true}}, {}},
+      {"SGR wheel between letters", {"a\x1b[<64;5;27Mb"}, {{64, 5, 27, true}}, {0x1E61, 0x3062}},
+      {"SGR split", {"\x1b[<0;4", "0;3", "1M"}, {{0, 40, 31, true}}, {}},
+      {"SGR broken: no row", {"\x1b[<0;12M"}, {}, {}},
+      {"old form press and release", {"\x1b[M !!\x1b[M#!!"}, {{0, 1, 1, true}, {0, 1, 1, false}}, {}},
+      {"old form split", {"\x1b[M", " ", "0", ":"}, {{0, 16, 26, true}}, {}},
+      {"old form wheel", {"\x1b[M`*@"}, {{64, 10, 32, true}}, {}},
+  };
+  for (const MouseCase& c : cases) {
+    KeyDecoder d;
+    std::vector<InputEvent> ev;
+    int64_t t = 1000000;
+    for (const std::string& r : c.reads) d.feed(r, t += 1000, ev);
+    d.expire(t + KeyDecoder::kEscTimeoutUs, ev);
+    std::vector<MouseReport> reports;
+    std::vector<uint16_t> keys;
+    for (const InputEvent& e : ev) {
+      if (e.kind == Kind::Mouse) reports.push_back(e.mouse);
+      if (e.kind == Kind::Key) keys.push_back(e.word);
+    }
+    EXPECT_EQ(reports, c.reports) << c.name;
+    EXPECT_EQ(keys, c.keys) << c.name;
+  }
+  EXPECT_TRUE((MouseReport{0, 3, 30, true}).left_click());
+  EXPECT_FALSE((MouseReport{0, 3, 30, false}).left_click());
+  EXPECT_FALSE((MouseReport{kMouseShift, 3, 30, true}).left_click());
+  EXPECT_FALSE((MouseReport{kMouseMotion, 3, 30, true}).left_click());
+}
+
 TEST(TermKeys, BiosWordsOfNamedKeys) {
   EXPECT_EQ(bios_word(Key{KeyName::F1, 0, kModShift}), 0x5400);
   EXPECT_EQ(bios_word(Key{KeyName::F10, 0, kModAlt}), 0x7100);

@@ -59,7 +59,7 @@ TEST(SpectrumTap, ASteadyToneIsInItsBinAtEverySampleRateAndNoiseStaysLow) {
     const std::vector<uint8_t>& last = lines.back();
     const int want = static_cast<int>((c.hz - c.span.low_hz) / (c.span.high_hz - c.span.low_hz) * c.bins);
     EXPECT_NEAR(strongest(last.data(), c.bins), std::min(want, c.bins - 1), 1);
-    EXPECT_GT(last[static_cast<size_t>(strongest(last.data(), c.bins))], 160);
+    EXPECT_GT(last[static_cast<size_t>(strongest(last.data(), c.bins))], 120);
     // Noise: most bins near the bottom of the scale.
     int low = 0;
     for (uint8_t v : last) low += v < 80;

@@ -9,6 +9,8 @@
 // that changes in present after present (the received-character counter,
 // the clock's seconds) is kept in the terminal's saved cursor (DECSC),
 // which brings the cursor there in its colours with two bytes (DECRC).
+#include <time.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -130,6 +132,7 @@ void TerminalUi::full_clear() {
   m_border = -1;
   forget_saved_cursor();
   m_need_full = false;
+  if (m_tuning) m_tuning->invalidate();
 }
 
 void TerminalUi::show_too_small() {
@@ -249,7 +252,7 @@ void TerminalUi::paint_border(uint8_t border) {
       m_out += "\x1b[K";
     }
   }
-  if (m_rows > kRows) {
+  if (m_rows > kRows && !m_tuning_shown) {  // else the rows below 25 are the tuning display's
     m_row = m_col = -1;
     move_to(kRows, 0);
     m_out += "\x1b[J";
@@ -290,6 +293,8 @@ void TerminalUi::draw_row(int r, const uint8_t* page) {
 void TerminalUi::present(const VideoAdapter& video) {
   if (!m_active) return;
   if (m_too_small) {
+    set_mouse(false);
+    m_tuning_shown = false;
     show_too_small();
     flush();
     return;
@@ -323,7 +328,16 @@ void TerminalUi::present(const VideoAdapter& video) {
     if (r != first) draw_row(r, page);
   if (m_runs_now) ++m_drawn_presents;
 
+  present_tuning();
   if (video.border() != m_border) paint_border(video.border());
+  if (m_tuning_shown) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (m_tuning->draw(m_out, m_rows, m_cols, static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000)) {
+      m_row = m_col = -1;
+      m_attr = -1;
+    }
+  }
 
   const int row = video.cursor_row(), col = video.cursor_col();
   const bool visible = row >= 0 && row < kRows && col >= 0 && col < kCols && !(video.cursor_start() & kCursorOff);
@@ -344,6 +358,34 @@ void TerminalUi::present(const VideoAdapter& video) {
     m_cursor_visible = 0;
   }
   flush();
+}
+
+void TerminalUi::present_tuning() {
+  const bool shown = m_tuning && m_tuning->shown(m_rows, m_cols);
+  if (shown != m_tuning_shown) {
+    // The rows below 25 change hands: the border is painted there again,
+    // or no longer.
+    m_tuning_shown = shown;
+    m_border = -1;
+    if (m_tuning) m_tuning->invalidate();
+  }
+  set_mouse(shown);
+}
+
+void TerminalUi::set_mouse(bool on) {
+  if (on == m_mouse) return;
+  // The way back turns the reports off from before they are asked for
+  // until after they were turned off.
+  if (on) {
+    m_mouse = true;
+    update_leave_sequence();
+    m_out += kMouseReportsOn;
+  } else {
+    m_out += kMouseReportsOff;
+    flush();
+    m_mouse = false;
+    update_leave_sequence();
+  }
 }
 
 }  // namespace zt

@@ -385,6 +385,19 @@ KeyDecoder::Parse KeyDecoder::parse_csi(size_t start, size_t& pos, bool final, u
     } else if (c >= 0x20 && c <= 0x2F) {
       intermediates = true;
     } else if (c >= 0x40 && c <= 0x7E) {
+      if (c == 'M' && j == i) {
+        // The old form of a mouse report: three bytes follow.
+        if (j + 3 >= s.size()) {
+          if (!final) return Parse::NeedMore;
+          pos = s.size();
+          return Parse::Done;
+        }
+        MouseReport m = parse_x10_mouse(static_cast<uint8_t>(s[j + 1]), static_cast<uint8_t>(s[j + 2]),
+                                        static_cast<uint8_t>(s[j + 3]));
+        out.push_back(InputEvent{InputEvent::Kind::Mouse, 0, 0, 0, m});
+        pos = j + 4;
+        return Parse::Done;
+      }
       pos = j + 1;
       std::string_view params = std::string_view(s).substr(i, param_end - i);
       if (!intermediates) csi_event(params, static_cast<char>(c), extra_mods, out);
@@ -457,6 +470,11 @@ void KeyDecoder::csi_event(std::string_view params, char final_byte, uint8_t ext
   if (!params.empty() && params[0] >= 0x3C && params[0] <= 0x3F) {
     priv = params[0];
     params.remove_prefix(1);
+  }
+  if (priv == '<') {
+    MouseReport m;
+    if (parse_sgr_mouse(params, final_byte, &m)) out.push_back(InputEvent{InputEvent::Kind::Mouse, 0, 0, 0, m});
+    return;
   }
   auto f = split_params(params);
   if (priv == '?') {

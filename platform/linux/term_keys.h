@@ -10,7 +10,8 @@
 // same, with F1-F4 as CSI 1;mods P..S), the Linux console forms (ESC [[A to
 // ESC [[E for F1-F5, CSI 25~ to 34~ for Shift-F1 to Shift-F8), xterm's
 // modifyOtherKeys (CSI 27;mods;code ~ and CSI code;mods u) and the kitty
-// keyboard protocol (CSI code;mods:event;text u). A sequence that it cannot
+// keyboard protocol (CSI code;mods:event;text u), and mouse reports, which
+// never become keys (term_mouse.h). A sequence that it cannot
 // place is dropped whole; a lone Esc becomes the Esc key once nothing has
 // followed it for kEscTimeoutUs. The decoder keeps no clock of its own: the
 // caller passes the time of each read, which keeps it a pure, testable
@@ -54,6 +55,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/linux/term_mouse.h"
+
 namespace zt {
 
 // Modifier bits of a decoded key (the terminal's modifier number minus 1).
@@ -90,11 +93,13 @@ struct InputEvent {
     DeviceAttributes,  // the reply to the primary device attributes query
     FocusIn,
     FocusOut,
+    Mouse,             // mouse: a mouse report (term_mouse.h), either form
   };
   Kind kind = Kind::Key;
   uint16_t word = 0;
   uint8_t held = 0;
   int value = 0;
+  MouseReport mouse{};
 
   bool operator==(const InputEvent&) const = default;
 };

@@ -85,6 +85,7 @@ TerminalUi::TerminalUi(const Options& options) : m_opt(options) {
   m_xterm_keys = !m_caps.linux_console;
   if (m_opt.probe_kitty && m_xterm_keys) m_kitty = Kitty::Waiting;
   m_decoder.set_eight_bit_alt(m_opt.eight_bit_alt);
+  if (m_opt.tuning) m_tuning = std::make_unique<TermTuning>(*m_opt.tuning, m_caps.colours);
 
   if (tcgetattr(m_opt.in_fd, &m_saved) == 0) {
     m_have_termios = true;
@@ -128,6 +129,7 @@ void TerminalUi::emergency_restore() { term_restore::restore_now(); }
 
 void TerminalUi::update_leave_sequence() {
   std::string s;
+  if (m_mouse) s += kMouseReportsOff;
   if (m_kitty == Kitty::Active) s += "\x1b[<u\x1b[?1004l";  // pop the keyboard mode, focus reports off
   if (m_xterm_keys) s += std::string("\x1b[>4m") + kAltModesBack;  // modifyOtherKeys to its default, Alt as it was
   s += "\x1b[r\x1b[0m\x1b[?7h";
@@ -155,6 +157,7 @@ void TerminalUi::take_terminal(bool first) {
   // Whatever the terminal saved before (another program on the alternate
   // screen) is not the Ui's to restore.
   forget_saved_cursor();
+  m_mouse = false;  // the leave sequence turned the mouse reports off
   // The leave sequence put the cursor shape back to the terminal's default
   // (and a shell or a stopped job may have set its own): send it again.
   m_cursor_shape = -1;
@@ -300,6 +303,10 @@ void TerminalUi::handle_event(const InputEvent& e, BiosKeyboard& kbd) {
       break;
     case InputEvent::Kind::DeviceAttributes:
       if (m_kitty == Kitty::Waiting) m_kitty = Kitty::Absent;
+      break;
+    case InputEvent::Kind::Mouse:
+      // Only the tuning display takes clicks; none reaches the PC screen.
+      if (m_tuning && e.mouse.left_click()) m_tuning->click(e.mouse.row, e.mouse.column, m_rows, m_cols);
       break;
     case InputEvent::Kind::FocusIn:
     case InputEvent::Kind::FocusOut:

@@ -44,12 +44,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/linux/term_caps.h"
 #include "platform/linux/term_keys.h"
 #include "platform/linux/term_motion.h"
+#include "platform/linux/term_tuning.h"
 #include "platform/ui.h"
 #include "platform/video.h"
 
@@ -67,6 +69,10 @@ class TerminalUi : public Ui {
     // Alt comes as an 8-bit character (KeyDecoder::set_eight_bit_alt),
     // unless the terminal reports that it sends Esc before Alt.
     bool eight_bit_alt = false;
+    // The sound-card terminal unit's tuning display, shown below row 25
+    // while it has a source (term_tuning.h); mouse reports are asked for
+    // only then. Null: none.
+    tuning::TuningModel* tuning = nullptr;
   };
 
   TerminalUi();
@@ -131,6 +137,10 @@ class TerminalUi : public Ui {
   int attr_bytes(int from, uint8_t attr);
   void set_attr(uint8_t attr);
   void invalidate();
+  // Shows or hides the tuning display below row 25 and asks for mouse
+  // reports while it is shown; draws it.
+  void present_tuning();
+  void set_mouse(bool on);
 
   Options m_opt;
   TermCaps m_caps;
@@ -180,6 +190,9 @@ class TerminalUi : public Ui {
 
   int m_rows = VideoAdapter::kRows, m_cols = VideoAdapter::kCols;
   bool m_too_small = false;
+  std::unique_ptr<TermTuning> m_tuning;
+  bool m_tuning_shown = false;  // the rows below 25 are the display's
+  bool m_mouse = false;         // mouse reports asked for
   bool m_need_full = true;
 
   std::string m_out;    // output gathered for one write

@@ -7,12 +7,12 @@
 // markers.
 #include <cstdint>
 
+#include "platform/pc_palette.h"
+
 namespace zt::tuning {
 
-struct Rgb {
-  uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb&) const = default;
-};
+// The colour type every front end draws (the PC palette's).
+using Rgb = zt::Rgb;
 
 // Returns the colour of an intensity (0 the noise floor, 255 the strongest).
 Rgb level_colour(uint8_t level);

@@ -4,7 +4,7 @@
 // bins of at most 8 Hz) goes through an FFT, and its power spectrum is
 // resampled to a number of bins across the span (each bin the strongest
 // FFT bin it covers, or interpolated where the bins are finer than the
-// FFT's) and put on the intensity scale: 0 a little below the noise floor
+// FFT's) and put on the intensity scale: 0 at the noise floor
 // (the 30th percentile of the line, followed over about a second and never
 // taken below -110 dB of full scale), 255 kRangeDb above it.
 //
@@ -22,8 +22,8 @@ namespace zt::tuning {
 class SpectrumTap {
  public:
   static constexpr double kLineSeconds = 0.125;
-  static constexpr double kRangeDb = 45;
-  static constexpr double kBelowFloorDb = 3;
+  static constexpr double kRangeDb = 50;
+  static constexpr double kBelowFloorDb = 0;
   static constexpr double kLowestFloorDb = -110;
 
   // Called for each line: `bins` intensities, lowest frequency first.
