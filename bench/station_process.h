@@ -1,5 +1,5 @@
 #pragma once
-// The real zephtron program on a pseudo-terminal of 80 x 25, in a fresh
+// The real zephtron program on a pseudo-terminal (80 x 25 unless told), in a fresh
 // start directory, for the whole-program benchmarks: its terminal output,
 // its CPU time and its resident memory.
 #include <poll.h>
@@ -29,13 +29,15 @@ class StationProcess {
  public:
   // Starts the program with its COM2 on the given device-map entry and
   // LPT1 on `lpt1` (none when empty; a relative path is in the start
-  // directory), after `prepare` has laid files in the start directory.
+  // directory), after `prepare` has laid files in the start directory, on
+  // a terminal of rows x cols.
   explicit StationProcess(const std::string& com2, const std::string& lpt1 = "",
-                          const std::function<void(const std::string& dir)>& prepare = {}) {
+                          const std::function<void(const std::string& dir)>& prepare = {}, int rows = 25,
+                          int cols = 80) {
     char tmpl[] = "/tmp/zephtron-bench-XXXXXX";
     m_dir = mkdtemp(tmpl);
     if (prepare) prepare(m_dir);
-    winsize ws{25, 80, 0, 0};
+    winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
     std::string printer = lpt1.empty() || lpt1[0] == '/' || lpt1[0] == '|' ? lpt1 : m_dir + "/" + lpt1;
     m_started = monotonic_s();
     m_pid = forkpty(&m_term, nullptr, nullptr, &ws);

@@ -127,8 +127,10 @@ TEST_F(TuningDisplayEndToEnd, BelowTheScreenAtEightyByThirtyTwoTheRowsAboveAreAs
     for (int r = 27; r < 32; ++r) {
       ASSERT_EQ(tall[r].size(), 80u) << r;
       const ColouredCell& cell = tall[r][static_cast<size_t>(c)];
-      int level = intensity_of(cell.bg);
-      if (cell.text == "\u2580") level = std::max(level, intensity_of(cell.fg));
+      // Two pixels: a blank in its background, a full block in its
+      // foreground, a half block in both.
+      int level = cell.text == "\u2588" ? intensity_of(cell.fg) : intensity_of(cell.bg);
+      if (cell.text == "\u2580" || cell.text == "\u2584") level = std::max(level, intensity_of(cell.fg));
       if (level > best_level) best = c, best_level = level;
     }
   }

@@ -69,7 +69,8 @@ TEST(TermTuning, DrawsOnlyWhatChangedAtMostFourTimesASecondAndNeverAboveRow26) {
   EXPECT_NE(out.find("\x1b[28;32r\x1b[28H\x1bM\x1b[r"), std::string::npos) << out;
   EXPECT_LT(out.size(), full / 3);
   for (int row : rows_addressed(out)) EXPECT_GE(row, 26);
-  EXPECT_NE(out.find("\u2580"), std::string::npos);  // the tones, in the halves of their cells
+  // The tones, each in a half of its cell.
+  EXPECT_TRUE(out.find("\u2580") != std::string::npos || out.find("\u2584") != std::string::npos) << out;
 
   // Asked to draw everything again (a repaint), it does at once.
   out.clear();

@@ -9,13 +9,13 @@ namespace zt {
 namespace {
 
 constexpr int kStatusRow = 0, kScaleRow = 1, kWaterfallRow = 2;  // of the display
-constexpr char32_t kUpperHalf = U'\u2580';
+constexpr char32_t kUpperHalf = U'\u2580', kLowerHalf = U'\u2584', kFullBlock = U'\u2588';
 constexpr char32_t kShadeGlyphs[tuning::kShades] = {U' ', U'\u2591', U'\u2592', U'\u2593', U'\u2588'};
 constexpr uint32_t kUnknownKey = 0xFFFFFFFF;
-// The true-colour waterfall in 64 steps of intensity rather than 256:
-// neighbouring cells of the noise come out alike, and alike cells need no
-// new colour.
-constexpr int kDirectStep = 4;
+// The waterfall in 32 steps of intensity rather than 256: neighbouring
+// cells of the noise come out alike, and alike cells need no new colour
+// (at 200 x 60 about 5.5 kB a second instead of 9).
+constexpr int kDirectStep = 8;
 
 void append_number(std::string& o, int n) { o += std::to_string(n); }
 
@@ -37,7 +37,7 @@ void append_utf8(std::string& o, char32_t c) {
 TermTuning::TermTuning(tuning::TuningModel& model, ColourDepth depth) : m_model(model), m_depth(depth) {
   m_level_inks.resize(256);
   for (int i = 0; i < 256; ++i) {
-    int level = m_depth == ColourDepth::Direct ? std::min(255, i / kDirectStep * kDirectStep + kDirectStep / 2) : i;
+    int level = std::min(255, i / kDirectStep * kDirectStep + kDirectStep / 2);
     m_level_inks[static_cast<size_t>(i)] = ink(tuning::level_colour(static_cast<uint8_t>(level)));
   }
   m_black = ink(tuning::kRowBackground);
@@ -111,9 +111,7 @@ void TermTuning::build(std::vector<Cell>& cells, const tuning::Picture& picture,
         out = Cell{kShadeGlyphs[tuning::level_shade(std::max(u, l))], m_text, m_black};
         continue;
       }
-      const Ink& top = m_level_inks[u];
-      const Ink& bottom = m_level_inks[l];
-      out = top.key == bottom.key ? Cell{U' ', bottom, bottom} : Cell{kUpperHalf, top, bottom};
+      out = Cell{kPixels, m_level_inks[u], m_level_inks[l]};
     }
   }
 }
@@ -160,19 +158,36 @@ void TermTuning::write_cells(std::string& out, const std::vector<Cell>& cells) {
       if (c - m_col > 1) append_number(out, c - m_col);
       out += 'C';
     }
-    const bool fg_change = want.glyph != U' ' && want.fg.key != m_fg;
-    const bool bg_change = want.bg.key != m_bg;
+    // What is drawn: for two pixels, the form with the fewest colours to
+    // change.
+    Cell draw = want;
+    if (want.glyph == kPixels) {
+      const Ink &upper = want.fg, &lower = want.bg;
+      auto changes = [&](const Ink& fg, const Ink& bg, bool blank) {
+        return (!blank && fg.key != m_fg ? 1 : 0) + (bg.key != m_bg ? 1 : 0);
+      };
+      if (upper.key == lower.key) {
+        draw = changes(upper, upper, true) <= changes(upper, Ink{m_bg, {}}, false) ? Cell{U' ', upper, upper}
+                                                                                    : Cell{kFullBlock, upper, Ink{m_bg, {}}};
+        if (draw.glyph == kFullBlock && m_bg == kUnknownKey) draw = Cell{U' ', upper, upper};
+      } else {
+        draw = changes(upper, lower, false) <= changes(lower, upper, false) ? Cell{kUpperHalf, upper, lower}
+                                                                            : Cell{kLowerHalf, lower, upper};
+      }
+    }
+    const bool fg_change = draw.glyph != U' ' && draw.fg.key != m_fg;
+    const bool bg_change = draw.bg.key != m_bg;
     if (fg_change || bg_change) {
       out += "\x1b[";
       if (m_fg == kUnknownKey && m_bg == kUnknownKey) out += "0;";  // whatever was set before (bold, blink)
-      if (fg_change) append_colour(out, want.fg.rgb, false, m_depth);
+      if (fg_change) append_colour(out, draw.fg.rgb, false, m_depth);
       if (fg_change && bg_change) out += ';';
-      if (bg_change) append_colour(out, want.bg.rgb, true, m_depth);
+      if (bg_change) append_colour(out, draw.bg.rgb, true, m_depth);
       out += 'm';
-      if (fg_change) m_fg = want.fg.key;
-      m_bg = want.bg.key;
+      if (fg_change) m_fg = draw.fg.key;
+      m_bg = draw.bg.key;
     }
-    append_utf8(out, want.glyph);
+    append_utf8(out, draw.glyph);
     m_shadow[i] = want;
     m_row = r;
     // The last column: where the cursor is depends on the terminal.

@@ -9,8 +9,8 @@
 //                 S where the mark and space tones are
 //   rows 28 ..    the waterfall, newest line at the top: one column per
 //                 frequency bin across the span, two lines of the spectrum
-//                 to a row (the upper half block's colour over the cell's
-//                 background), on the model's colour scale in 256 colours
+//                 to a row (the newer in the upper half of the cell, in
+//                 half blocks), on the model's colour scale in 256 colours
 //                 or true colour, in grey block shades with 16 colours
 //
 // A terminal of 26 or 27 rows shows the status row, or it and the scale.
@@ -57,13 +57,17 @@ class TermTuning {
     uint32_t key = 0xFFFFFFFF;
     Rgb rgb;
   };
+  // A cell of the waterfall holds two pixels (fg the upper, bg the lower),
+  // drawn as whichever of a blank, a full block or the two half blocks
+  // needs the fewest colour changes from the colours in force.
   struct Cell {
-    char32_t glyph = 0;  // 0: unknown
+    char32_t glyph = 0;  // 0: unknown; kPixels: two pixels
     Ink fg, bg;          // fg is of no account for a blank
     bool operator==(const Cell& o) const {
       return glyph == o.glyph && bg.key == o.bg.key && (glyph == U' ' || fg.key == o.fg.key);
     }
   };
+  static constexpr char32_t kPixels = 1;
 
   Ink ink(Rgb c) const;
   void layout(int rows, int cols);

@@ -84,7 +84,7 @@ void SpectrumTap::analyse(const LineSink& sink) {
   double percentile = std::max(*nth, kLowestFloorDb);
   m_floor = m_have_floor ? m_floor + kFloorFollow * (percentile - m_floor) : percentile;
   m_have_floor = true;
-  const double zero = m_floor - kBelowFloorDb;
+  const double zero = m_floor + kZeroAboveFloorDb;
   for (int j = 0; j < m_bins; ++j) {
     double v = (m_db[static_cast<size_t>(j)] - zero) / kRangeDb * 255;
     m_levels[static_cast<size_t>(j)] = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));

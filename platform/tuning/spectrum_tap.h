@@ -4,9 +4,10 @@
 // bins of at most 8 Hz) goes through an FFT, and its power spectrum is
 // resampled to a number of bins across the span (each bin the strongest
 // FFT bin it covers, or interpolated where the bins are finer than the
-// FFT's) and put on the intensity scale: 0 at the noise floor
-// (the 30th percentile of the line, followed over about a second and never
-// taken below -110 dB of full scale), 255 kRangeDb above it.
+// FFT's) and put on the intensity scale: 0 kZeroAboveFloorDb above the
+// noise floor (the 30th percentile of the line, followed over about a
+// second and never taken below -110 dB of full scale; noise itself mostly
+// lies a few dB above that), 255 kRangeDb above the zero.
 //
 // Not thread-safe: one caller feeds it.
 #include <cstddef>
@@ -23,7 +24,7 @@ class SpectrumTap {
  public:
   static constexpr double kLineSeconds = 0.125;
   static constexpr double kRangeDb = 50;
-  static constexpr double kBelowFloorDb = 0;
+  static constexpr double kZeroAboveFloorDb = 3;
   static constexpr double kLowestFloorDb = -110;
 
   // Called for each line: `bins` intensities, lowest frequency first.
