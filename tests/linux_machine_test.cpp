@@ -172,6 +172,12 @@ TEST(PresentPacer, DueAfterTheIntervalOrInput) {
   EXPECT_TRUE(pacer.due(1001));
   pacer.presented(1001);
   EXPECT_FALSE(pacer.due(1002));
+  // A present that found nothing to show (a tick's) holds nothing back,
+  // but counts for a busy program's presents.
+  pacer.presented(15000, false);
+  EXPECT_TRUE(pacer.due(21001));
+  EXPECT_FALSE(pacer.busy_due(21001));
+  EXPECT_TRUE(pacer.busy_due(35000));
 }
 
 TEST(LinuxMachineClock, NowIsLocalCivilTime) {

@@ -77,11 +77,13 @@ void take_shown(const VideoAdapter& v, std::array<uint8_t, N>& out) {
 }  // namespace
 
 void LinuxMachine::present(int64_t mono_us) {
+  bool changed = true;
   if (m_ui && m_video) {
+    changed = screen_changed();
     m_ui->present(*m_video);
-    take_shown(*m_video, m_shown);
+    if (changed) take_shown(*m_video, m_shown);
   }
-  m_pacer.presented(mono_us);
+  m_pacer.presented(mono_us, changed);
 }
 
 bool LinuxMachine::screen_changed() const {
@@ -93,10 +95,9 @@ bool LinuxMachine::screen_changed() const {
 
 void LinuxMachine::idle() {
   const int64_t mono = monotonic_us();
-  const bool due = m_pacer.due(mono);
   if (take_progress()) {
     // Busy: return at once, but keep the screen and the keyboard alive.
-    if (due) {
+    if (m_pacer.busy_due(mono)) {
       present(mono);
       wait_events(0);
     }
@@ -105,6 +106,7 @@ void LinuxMachine::idle() {
   // A change too soon after the last present waits for the next: the
   // machine blocks no longer than until then and makes it before it
   // returns, with whatever else changed meanwhile.
+  const bool due = m_pacer.due(mono);
   bool held = false;
   if (due) present(mono);
   else held = screen_changed();
