@@ -19,6 +19,7 @@
 #include "platform/linux/psf_font.h"
 #include "platform/linux/sdl_ui.h"
 #include "platform/linux/shell_linux.h"
+#include "platform/linux/signal_default.h"
 #include "platform/linux/speaker_out.h"
 #include "platform/linux/term_ui.h"
 
@@ -171,6 +172,10 @@ int main(int argc, char** argv) {
     }
     for (int port = 1; port <= 3; ++port) wiring.release(port);  // unkeys and gives the lines back
   }
+  // Ended by a terminating signal: the program has closed its files and
+  // given everything back; the process now ends by the signal, as it would
+  // have without the program's handling.
+  if (int sig = machine.quit_signal()) zt::raise_with_default_action(sig);
   std::cout << farewell << std::flush;
   return code;
 }

@@ -181,6 +181,12 @@ void prepare_station(Program& p) {
     write_text(p, 17, 1, p.disp.notice, hint.c_str());
   }
 
+  // A terminating signal (the terminal window closed, a kill) ends the
+  // program through the exit procedure at the next wait of whatever loop
+  // runs, as Ctrl-O Y does: the auto-save file gets its pending characters
+  // and every file, line and printer job is closed as at a normal exit.
+  p.pf.machine.set_quit_handler([&p](int sig) { exit_procedure(p, 128 + sig); });
+
   for (;;) {
     clock_update(p);
     terminal_receive_step(p);
@@ -194,11 +200,13 @@ int program_main(Platform& pf, const ProgramArgs& args) {
   try {
     program_run(p);
   } catch (const ProgramExit& e) {
+    pf.machine.set_quit_handler(nullptr);
     return e.code;
   }
 }
 
-[[noreturn]] void exit_procedure(Program& p) {
+[[noreturn]] void exit_procedure(Program& p, int code) {
+  p.pf.machine.set_quit_handler(nullptr);  // on the way out already
   if (p.files.autosave_open) close_autosave(p);
   remove_receive_handler(p);
   serial_shutdown(p);
@@ -217,7 +225,7 @@ int program_main(Platform& pf, const ProgramArgs& args) {
   give_back_vectors(p);
   line_wrap(p, true);
   p.pf.printers.close_all();
-  throw ProgramExit{0};
+  throw ProgramExit{code};
 }
 
 }  // namespace zt

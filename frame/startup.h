@@ -10,8 +10,9 @@ int program_main(Platform& pf, const ProgramArgs& args);
 // Runs start-up and the main loop on a prepared context; ends only by
 // throwing ProgramExit (program_main catches it).
 [[noreturn]] void program_run(Program& p);
-// Undoes start-up in its order and ends the program with exit code 0.
-[[noreturn]] void exit_procedure(Program& p);
+// Undoes start-up in its order and ends the program with the exit code
+// (0; 128 + the signal when a terminating signal ended it).
+[[noreturn]] void exit_procedure(Program& p, int code = 0);
 // Alt-F10: hands the terminal to the command processor and back.
 void shell_procedure(Program& p);
 // Makes the start directory's drive and the start directory current again

@@ -10,6 +10,8 @@
 // simulated one advances a virtual clock instead, so waits cost no real time.
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace zt {
 
@@ -35,12 +37,38 @@ class Machine {
   // Marks that the program consumed or produced something.
   void progress() { m_progress.store(true, std::memory_order_relaxed); }
 
+  // The program's way out when it is asked to end from outside (the Linux
+  // backend: SIGTERM, SIGHUP, SIGINT, SIGQUIT): idle() runs the handler
+  // once, on the program's thread and with the signal's number, and the
+  // handler ends the program its own way (it does not return). An empty
+  // handler takes it away.
+  virtual void set_quit_handler(std::function<void(int)> handler) { m_on_quit = std::move(handler); }
+  // Asks for the quit handler to run for the signal (the first request
+  // counts). Safe from any thread.
+  void request_quit(int sig) {
+    int none = 0;
+    if (m_quit_signal.compare_exchange_strong(none, sig)) wake();
+  }
+  // The signal the program was asked to end for, 0 when none.
+  int quit_signal() const { return m_quit_signal.load(); }
+
  protected:
   // Returns whether progress was marked, and clears the mark.
   bool take_progress() { return m_progress.exchange(false, std::memory_order_relaxed); }
+  // Runs the quit handler, once, when an end was asked for and a handler is
+  // set. idle() calls it first, holding no lock of its own.
+  void take_quit() {
+    int sig = m_quit_signal.load();
+    if (!sig || !m_on_quit) return;
+    std::function<void(int)> handler = std::move(m_on_quit);
+    m_on_quit = nullptr;
+    handler(sig);
+  }
 
  private:
   std::atomic<bool> m_progress{true};
+  std::atomic<int> m_quit_signal{0};
+  std::function<void(int)> m_on_quit;
 };
 
 // 18.2 Hz BIOS tick arithmetic: 1,193,182 / 65,536 ticks a second.

@@ -3,6 +3,7 @@
 // prompt and the pix-file load; with the notice each host error gives.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -213,6 +214,26 @@ TEST_F(DiskFiles, AnAutoSaveFileTakesWholeBlocksUntilAltF9) {
   EXPECT_FALSE(p.files.autosave_open);
   EXPECT_EQ(h.file("AUTO.TXT"), text);
   EXPECT_EQ(h.attr(25, 1), 0x70);
+}
+
+// A terminating signal (asked for as the Linux backend does on SIGTERM or
+// SIGHUP) ends the program through the exit procedure at the next wait of
+// whatever loop runs, here the help pages': the auto-save file gets the
+// characters of its part-filled block.
+TEST_F(DiskFiles, ASignalEndsTheProgramWithTheAutoSaveWhole) {
+  ext(kCtrlF9);
+  keys("SIG.TXT\r");
+  ASSERT_TRUE(p.files.autosave_open);
+  for (int i = 0; i < 12; ++i) h.receive("CQ CQ CQ DE N0CALL N0CALL N0CALL PSE K\r\n");
+  std::string text = received();
+  ASSERT_GT(text.size() % 512, 0u);
+  ASSERT_EQ(h.file("SIG.TXT"), text.substr(0, text.size() / 512 * 512));
+  ext(scan::kF1);
+  h.machine().request_quit(SIGTERM);
+  h.run_ticks(2);
+  EXPECT_TRUE(h.exited());
+  EXPECT_EQ(h.exit_code(), 128 + SIGTERM);
+  EXPECT_EQ(h.file("SIG.TXT"), text);
 }
 
 TEST_F(DiskFiles, AMediumGoneDuringAnAutoSaveStopsItCleanly) {

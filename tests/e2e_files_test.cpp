@@ -1,6 +1,6 @@
 // Disk files and pictures end to end: the real program in tmux with its
 // COM port on a pty; Baudot received on the pty saved with F4 and
-// auto-saved (also through a kill -9), a pix file loaded from the
+// auto-saved (also through a kill -9, a SIGTERM and a closed window), a pix file loaded from the
 // directory listing and sent with Shift-F3, a fill sent with Shift-F7.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -155,6 +155,39 @@ TEST_F(FilesEndToEnd, ReceivedTextIsSavedAndAutoSavedExactly) {
   EXPECT_EQ(kept, more.substr(0, 1024));
   EXPECT_LE(more.size() - kept.size(), 511u);
 }
+
+// Ended by SIGTERM (a kill, a shutdown) or by SIGHUP (its terminal window
+// closed): the program leaves as at Ctrl-O Y, so the auto-save file holds
+// everything that came, the part-filled last block included.
+class FilesEndToEndSignal : public FilesEndToEnd, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FilesEndToEndSignal, TheAutoSaveFileKeepsItsLastBlock) {
+  start();
+  auto_save("signal.txt");
+  std::string text = received_lines(0, 14);  // 728 characters: a block and 216 more
+  line.send(text);
+  ASSERT_EQ(wait_for_file(path("SIGNAL.TXT"), 512).size(), 512u);
+  ASSERT_TRUE(t.wait_for("z", "LINE 113"));
+  pid_t pid = 0;
+  std::ifstream(path("pid")) >> pid;
+  ASSERT_GT(pid, 0);
+  if (GetParam() == SIGHUP) t.run("kill-window -t zt:z");  // the terminal goes away
+  else ASSERT_EQ(kill(pid, SIGTERM), 0);
+  // Ended: gone, or a zombie that tmux has not reaped yet.
+  auto ended = [pid] {
+    std::string stat = file_text("/proc/" + std::to_string(pid) + "/stat");
+    size_t paren = stat.rfind(')');
+    return paren == std::string::npos || stat.compare(paren, 3, ") Z") == 0;
+  };
+  for (int i = 0; i < 100 && !ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(ended());
+  EXPECT_EQ(file_text(path("SIGNAL.TXT")), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FilesEndToEndSignal, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return std::string(i.param == SIGTERM ? "Term" : "WindowClosed");
+                         });
 
 TEST_F(FilesEndToEnd, APixFromTheListingAndAFillGoOutFramedOnTheLine) {
   std::ofstream(path("SHIP.PIX"), std::ios::binary) << "SHIP\r\nAA\r\nBB\r\nCC\r\n";

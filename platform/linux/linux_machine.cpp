@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/keyboard.h"
+#include "platform/linux/quit_signal.h"
 #include "platform/ui.h"
 #include "platform/video.h"
 
@@ -30,6 +31,7 @@ LinuxMachine::LinuxMachine(int64_t present_interval_us) : m_pacer(present_interv
 }
 
 LinuxMachine::~LinuxMachine() {
+  quit_signal::disarm();
   if (m_event_fd >= 0) ::close(m_event_fd);
 }
 
@@ -93,7 +95,20 @@ bool LinuxMachine::screen_changed() const {
   return now != m_shown;
 }
 
+void LinuxMachine::set_quit_handler(std::function<void(int)> handler) {
+  bool on = static_cast<bool>(handler);
+  Machine::set_quit_handler(std::move(handler));
+  if (on) quit_signal::arm(m_event_fd);
+  else quit_signal::disarm();
+}
+
+void LinuxMachine::take_signal() {
+  if (int sig = quit_signal::pending()) request_quit(sig);
+  take_quit();
+}
+
 void LinuxMachine::idle() {
+  take_signal();
   const int64_t mono = monotonic_us();
   if (take_progress()) {
     // Busy: return at once, but keep the screen and the keyboard alive.
@@ -123,6 +138,7 @@ void LinuxMachine::idle() {
     const int64_t after = monotonic_us();
     if (m_pacer.due(after)) present(after);
   }
+  take_signal();
 
   int64_t w = m_wake_at.load();
   if (w != 0 && now_us() >= w) m_wake_at.compare_exchange_strong(w, 0);  // one-shot: passed

@@ -55,10 +55,16 @@ class LinuxMachine : public Machine {
   // idle() blocks is seen at the next tick at the latest).
   void wake_at(int64_t local_us) override;
 
+  // Also arms quit_signal: a terminating signal is then handed to the
+  // handler at the next idle() instead of ending the process at once.
+  void set_quit_handler(std::function<void(int)> handler) override;
+
   // Returns how many times idle() blocked in poll() (for benchmarks).
   uint64_t blocked_count() const { return m_blocked; }
 
  private:
+  // Hands a noted signal to the quit handler (which does not return).
+  void take_signal();
   void present(int64_t mono_us);
   // Returns whether the screen differs from what the last present showed.
   bool screen_changed() const;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/linux/quit_signal.h"
 #include "platform/linux/term_restore.h"
 
 namespace zt::serial_release {
@@ -42,6 +43,10 @@ std::once_flag g_installed;
 
 void on_signal(int sig, siginfo_t* info, void* context) {
   int saved_errno = errno;
+  if (quit_signal::defer(sig)) {  // the program's loop gives the lines back
+    errno = saved_errno;
+    return;
+  }
   release_all();
   term_restore::restore_now();
   const struct sigaction& prev = g_previous[sig];

@@ -1,4 +1,5 @@
 #include "platform/linux/term_restore.h"
+#include "platform/linux/quit_signal.h"
 #include "platform/linux/signal_default.h"
 
 #include <signal.h>
@@ -64,6 +65,7 @@ void poke() {
 }
 
 void on_fatal(int sig) {
+  if (quit_signal::defer(sig)) return;  // the program's loop ends it its own way
   restore_now();
   raise_with_default_action(sig);
 }

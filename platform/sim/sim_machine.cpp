@@ -30,6 +30,7 @@ void SimMachine::fire_due() {
 }
 
 void SimMachine::idle() {
+  take_quit();
   std::unique_lock<std::mutex> g(m_lock);
   if (m_stop) throw SimulationStopped{};
   fire_due();
