@@ -1,6 +1,7 @@
 // Disk commands on the simulated platform with real files: F4 of a full
-// receive buffer and the listing of a directory of 200 entries, each timed
-// from the key that starts the work to the program waiting again.
+// receive buffer, the listing of a directory of 200 entries and the
+// auto-save's block writes, each timed from the key or the text that starts
+// the work to the program waiting again.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -66,5 +67,36 @@ void BM_ListDirectoryOf200(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ListDirectoryOf200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The auto-save file's 512-byte block writes with a real file on the
+// disk: 512 received characters, timed from the text handed in to the
+// program waiting again. Arg 0: no auto-save (the receive path alone, to
+// subtract); arg 1: auto-save, blocks in a burst (what arrived during the
+// shell, a fast line), flushed at most every 5 s, so here none; arg 2: the
+// flush due at every block (5 s of virtual time between blocks, as at
+// teleprinter speeds, where a block takes 17 s or more).
+void BM_AutoSaveBlock(benchmark::State& state) {
+  const int mode = static_cast<int>(state.range(0));
+  Harness h;
+  zt::OperatorKeys op{h};
+  op.ctrl('v');  // ASCII: the bytes handed in are the text
+  if (mode > 0) {
+    op.ext(zt::scan::kCtrlF1 + 8);
+    op.keys("AUTO.TXT\r");
+  }
+  std::string block;
+  for (int i = 0; i < 512; ++i) block += i % 64 == 62 ? '\r' : i % 64 == 63 ? '\n' : static_cast<char>('A' + i % 26);
+  h.receive(block);  // the first flush is behind
+  for (auto _ : state) {
+    if (mode == 2) h.run_seconds(5.1);
+    auto start = std::chrono::steady_clock::now();
+    h.receive(block);
+    state.SetIterationTime(wall_s(start));
+  }
+  if (mode > 0 && std::filesystem::file_size(h.dir() + "/AUTO.TXT") < 512 * state.iterations())
+    state.SkipWithError("blocks missing");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 512);
+}
+BENCHMARK(BM_AutoSaveBlock)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

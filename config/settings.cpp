@@ -74,12 +74,33 @@ std::string start_file(const Program& p, const char* name) {
   return path + name;
 }
 
+namespace {
+
+// Departure: a whole RTYCONFG.$$$ without an RTYCONFG.DAT is the record of a
+// save that was cut short between the delete and the rename (as earlier
+// versions saved; a kill or a power cut there): it is the latest record,
+// and is taken under its name instead of the defaults (whose save would
+// then overwrite it). A short one is no record and is left alone.
+bool take_interrupted_save(Program& p) {
+  Dos& dos = p.pf.dos;
+  std::string temp = start_file(p, kSettingsTemp);
+  int h = dos.open(temp, kOpenRead);
+  if (h < 0) return false;
+  uint8_t probe[kSettingsFileSize + 1];
+  int got = dos.read(h, probe, sizeof probe);
+  dos.close(h);
+  return got == kSettingsFileSize && dos.rename(temp, start_file(p, kSettingsName));
+}
+
+}  // namespace
+
 void load_settings(Program& p) {
   Dos& dos = p.pf.dos;
   std::string name = start_file(p, kSettingsName);
   p.cfg.stored = SettingNumbers{};
   p.cfg.text = SettingTexts{};
   int h = dos.open(name, kOpenRead);
+  if (h < 0 && take_interrupted_save(p)) h = dos.open(name, kOpenRead);
   if (h < 0) {
     // Defaults are already in place: they stand whether or not the file
     // can be created (a read-only start directory runs on them).
@@ -95,32 +116,24 @@ void load_settings(Program& p) {
 }
 
 void save_settings(Program& p) {
-  // Departure: the record is written to a file of its own first and takes
-  // the name RTYCONFG.DAT only once it is whole, so that a full disk leaves
-  // the settings file as it was instead of cut short (a short file would
-  // start the program on the defaults). Still silent.
+  // Departure: the record is written to RTYCONFG.$$$ beside the file and
+  // put in its place in one step (the host's rename over an existing name,
+  // not DOS's delete and rename), after both are flushed to the disk: a
+  // full disk, a kill or a power cut at any point leaves the old record or
+  // the new one, whole, under the name. An RTYCONFG.DAT that is a symbolic
+  // link keeps it: the file it names is the one replaced, with its
+  // permissions. Still silent.
   // When that file cannot be made (a folder or a read-only file left in
-  // its place), the record is written over RTYCONFG.DAT itself as before.
+  // its place, a read-only folder), the record is written over
+  // RTYCONFG.DAT itself as before, and flushed.
   Dos& dos = p.pf.dos;
   auto image = settings_image(p.cfg);
   std::string name = start_file(p, kSettingsName);
-  std::string temp = start_file(p, kSettingsTemp);
-  int h = dos.create(temp);
-  if (h < 0) {
-    h = dos.create(name);
-    if (h < 0) return;
-    dos.write(h, image.data(), kSettingsFileSize);
-    dos.close(h);
-    return;
-  }
-  bool whole = dos.write(h, image.data(), kSettingsFileSize) == kSettingsFileSize;
-  whole = dos.close(h) && whole;
-  if (!whole) {
-    dos.remove(temp);
-    return;
-  }
-  dos.remove(name);
-  dos.rename(temp, name);
+  if (dos.replace(name, kSettingsTemp, image.data(), kSettingsFileSize) != ReplaceResult::kNoTemp) return;
+  int h = dos.create(name);
+  if (h < 0) return;
+  if (dos.write(h, image.data(), kSettingsFileSize) == kSettingsFileSize) dos.commit(h);
+  dos.close(h);
 }
 
 }  // namespace zt

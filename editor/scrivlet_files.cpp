@@ -203,6 +203,9 @@ bool write_pix_file(Program& p) {
     return false;
   }
   bool ok = write_all(dos, handle, t.s, t.head) && write_all(dos, handle, t.s + t.tail, kEdCapacity - t.tail);
+  // Departure: the file is flushed to the disk (DOS's commit file) before
+  // the save counts as done; a failed flush fails it as a short write does.
+  ok = ok && !p.link.critical_error && dos.commit(handle);
   ok = dos.close(handle) && ok && !p.link.critical_error;
   p.link.critical_error = 0;
   return ok;
@@ -376,6 +379,7 @@ void save_block_key(Program& p) {
     p.link.critical_error = 0;
     int handle = dos.create(field);
     bool ok = handle >= 0 && write_all(dos, handle, t.s + b.begin, b.length());
+    ok = ok && !p.link.critical_error && dos.commit(handle);  // Departure: flushed, as the pix save is
     if (handle >= 0) ok = dos.close(handle) && ok;
     ok = ok && !p.link.critical_error;
     p.link.critical_error = 0;

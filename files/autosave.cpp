@@ -7,6 +7,14 @@
 
 namespace zt {
 
+namespace {
+
+// How often at most the auto-save file is flushed to the disk while text
+// arrives: a flush costs a disk write, a 512-byte block only a copy.
+constexpr int64_t kFlushEveryUs = 5000000;
+
+}  // namespace
+
 void autosave_write_block(Program& p) {
   FilesState& f = p.files;
   Dos& dos = p.pf.dos;
@@ -26,6 +34,14 @@ void autosave_write_block(Program& p) {
   }
   if (f.autosave_dup >= 0) dos.close(f.autosave_dup);
   f.autosave_dup = dos.duplicate(f.save_handle);
+  // Departure: the blocks are flushed to the disk (DOS's commit file) at
+  // most every 5 s, and at the close, so that a power cut loses no more
+  // than the last few seconds of what the file was given.
+  int64_t now = p.pf.machine.now_us();
+  if (now - f.autosave_flushed_us >= kFlushEveryUs || now < f.autosave_flushed_us) {
+    dos.commit(f.save_handle);
+    f.autosave_flushed_us = now;
+  }
 }
 
 void close_autosave(Program& p) {
@@ -33,6 +49,7 @@ void close_autosave(Program& p) {
   Dos& dos = p.pf.dos;
   if (f.save_handle >= 0) {
     if (p.buf.autosave_index > 0) dos.write(f.save_handle, p.buf.autosave_block.data(), p.buf.autosave_index);
+    dos.commit(f.save_handle);
     dos.close(f.save_handle);
   }
   if (f.autosave_dup >= 0) dos.close(f.autosave_dup);

@@ -16,6 +16,7 @@ struct FilesState {
   int save_handle = -1;              // the file being saved, or the open auto-save file
   int autosave_dup = -1;             // a second handle of the auto-save file
   bool autosave_open = false;
+  int64_t autosave_flushed_us = 0;   // when the auto-save file was last flushed to the disk
   bool delete_mode = false;          // the load/delete prompt asks for a file to delete
   FindData found;                    // the load/delete prompt's match
   char path_field[kFileField] = {};  // the directory display's path

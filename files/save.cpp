@@ -52,6 +52,9 @@ void write_save_file(Program& p, const uint8_t* first, int first_count, const ui
   };
   write(first, first_count);
   if (second_count > 0 && !p.link.critical_error) write(second, second_count);
+  // Departure: the file is flushed to the disk (DOS's commit file) before
+  // the save is done; a failed flush is a disk error like a failed write.
+  if (!p.link.critical_error) dos.commit(f.save_handle);
   dos.close(f.save_handle);
   f.save_handle = -1;
 
@@ -84,6 +87,7 @@ int start_autosave(Program& p) {
   }
   p.buf.autosave_index = 0;
   f.autosave_open = true;
+  f.autosave_flushed_us = p.pf.machine.now_us();
   end_dialogue(p);
   return 0;
 }

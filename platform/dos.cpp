@@ -212,7 +212,7 @@ int Dos::create(const std::string& path) {
     raise(errno);
     return -1;
   }
-  return m_impl->new_handle(fd);
+  return m_impl->new_created_handle(fd, hp);
 }
 
 int Dos::create_new(const std::string& path) {
@@ -227,7 +227,7 @@ int Dos::create_new(const std::string& path) {
     raise(errno);
     return -1;
   }
-  return m_impl->new_handle(fd);
+  return m_impl->new_created_handle(fd, hp);
 }
 
 int Dos::read(int handle, void* buffer, int count) {
@@ -305,6 +305,7 @@ bool Dos::close(int handle) {
   int rc = ::close(it->second);
   int err = errno;
   m_impl->handles.erase(it);
+  m_impl->created.erase(handle);
   if (int planned = planned_fault(DosCall::kClose)) {
     rc = -1;
     err = planned;

@@ -83,7 +83,14 @@ std::string with_file_name(const std::string& spec, const std::string& name);
 // The services a planned fault can hit (kAny: every one of them).
 enum class DosCall : uint8_t {
   kOpen, kCreate, kRead, kWrite, kClose, kDuplicate, kRemove, kRename,
-  kFindFirst, kFindNext, kFreeSpace, kChangeDirectory, kAny
+  kFindFirst, kFindNext, kFreeSpace, kChangeDirectory, kCommit, kAny
+};
+
+// What replace() did.
+enum class ReplaceResult {
+  kDone,    // the new file stands under the name
+  kNoTemp,  // the file beside it could not be made: nothing changed
+  kFailed,  // a write, the flush or the rename failed: the old file stands
 };
 
 // A host error planned for tests: after `skip` calls of the service that
@@ -128,6 +135,16 @@ class Dos {
   int duplicate(int handle);  // function 0x45
   bool remove(const std::string& path);
   bool rename(const std::string& from, const std::string& to);
+  // Function 0x68, commit file: the file's data (and, for a file this
+  // handle created, its folder's entry) reach the disk before it returns.
+  bool commit(int handle);
+  // A host service beyond DOS: puts `size` bytes in place of the file the
+  // path names in one step. They are written to `temp_name` in the folder
+  // of the file that the path finally names (a symbolic link's target, so
+  // the link stays), with that file's permissions, flushed, renamed over
+  // it and the folder flushed: a kill or a power cut at any point leaves
+  // the old file or the new one, whole, under the name.
+  ReplaceResult replace(const std::string& path, const std::string& temp_name, const void* data, int size);
   bool find_first(const std::string& pattern, uint8_t attributes, FindData* dta);
   bool find_next(FindData* dta);
   // Returns the free bytes on the drive (0 = current), or -1.

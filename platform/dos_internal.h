@@ -15,6 +15,9 @@ struct Dos::Impl {
   // drive's root.
   std::map<char, std::vector<std::string>> cwd;
   std::map<int, int> handles;  // DOS handle -> host descriptor
+  // Handles of files they created -> the host folder whose entry the first
+  // commit flushes.
+  std::map<int, std::string> created;
   std::string start_dir;
   std::vector<DosFault> faults;  // planned host errors, in the order planned
 
@@ -32,6 +35,14 @@ struct Dos::Impl {
     int h = 5;
     while (handles.count(h)) ++h;
     handles[h] = fd;
+    return h;
+  }
+
+  // A handle for a file just created at host path `host`.
+  int new_created_handle(int fd, const std::string& host) {
+    int h = new_handle(fd);
+    size_t cut = host.rfind('/');
+    created[h] = cut == std::string::npos ? "." : cut == 0 ? "/" : host.substr(0, cut);
     return h;
   }
 

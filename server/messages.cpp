@@ -83,6 +83,9 @@ int save_message(Program& p) {
     int h = dos.create_new(path);
     if (h < 0) continue;
     bool ok = dos.write(h, s.message.data(), s.message_length) == s.message_length && !p.link.critical_error;
+    // Departure: the message is on the disk (DOS's commit file) before the
+    // caller is told it is saved.
+    ok = ok && dos.commit(h) && !p.link.critical_error;
     ok = dos.close(h) && ok;
     p.link.critical_error = 0;
     p.pf.machine.progress();

@@ -52,6 +52,9 @@ bool append_group(Program& p, const std::string& path, const std::string& group)
   long end = dos.seek(h, 0, kSeekEnd);
   int n = static_cast<int>(group.size());
   bool ok = end >= 0 && dos.write(h, group.data(), n) == n && !p.link.critical_error;
+  // Departure: a group counts as logged once it is on the disk (DOS's
+  // commit file); one whose flush fails is taken back as a short one.
+  ok = ok && dos.commit(h) && !p.link.critical_error;
   if (!ok && end >= 0 && dos.seek(h, end, kSeekSet) == end) dos.write(h, nullptr, 0);
   if (!dos.close(h)) ok = false;
   p.pf.machine.progress();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "tests/harness.h"
+#include "tests/temp_dir.h"
 
 namespace zt {
 namespace {
@@ -811,17 +813,33 @@ TEST(ConfigScreensSave, AFullDiskLeavesTheOldFileWhole) {
   Settings s;
   s.stored.speed = 45;
   std::string old = image_of(s);
-  Harness h(HarnessOptions{.prepare = [&](const std::string& dir) {
-    write_file(dir + "/RTYCONFG.DAT", old);
-    std::filesystem::create_symlink("/dev/full", dir + "/RTYCONFG.$$$");
-  }});
+  Harness h(HarnessOptions{.prepare = [&](const std::string& dir) { write_file(dir + "/RTYCONFG.DAT", old); }});
   Program& p = h.program();
+  h.dos().add_fault({.call = DosCall::kWrite, .err = ENOSPC, .partial = 300});
   ext(h, scan::kCtrlF1);
   keys(h, " \r");  // 45 -> 75, Enter
   EXPECT_EQ(h.file("RTYCONFG.DAT"), old);
-  EXPECT_FALSE(std::filesystem::is_symlink(h.dir() + "/RTYCONFG.$$$"));
+  EXPECT_FALSE(h.file_exists("RTYCONFG.$$$"));
   EXPECT_EQ(p.cfg.stored.speed, 75);
   EXPECT_EQ(h.row(5).substr(9, kPrompt.size()), kPrompt);
+}
+
+// Whatever is left under the temporary name goes first: a link planted
+// there is not written through, and the save goes on.
+TEST(ConfigScreensSave, ALinkInTheTemporaryNameIsNotWrittenThrough) {
+  TempDir other{"/tmp/zt-other-XXXXXX"};
+  const std::string elsewhere = other.path + "/keep.txt";
+  write_file(elsewhere, "KEEP");
+  Harness h(HarnessOptions{.prepare = [&](const std::string& dir) {
+    std::filesystem::create_symlink(elsewhere, dir + "/RTYCONFG.$$$");
+  }});
+  Program& p = h.program();
+  ext(h, scan::kCtrlF1);
+  keys(h, " \r");
+  EXPECT_EQ(p.cfg.stored.speed, 110);
+  EXPECT_EQ(h.file("RTYCONFG.DAT"), image_of(p.cfg));
+  EXPECT_EQ(file_text(elsewhere), "KEEP");
+  EXPECT_FALSE(std::filesystem::is_symlink(h.dir() + "/RTYCONFG.$$$"));
 }
 
 // A folder left where the temporary copy goes cannot stop the save: the

@@ -143,6 +143,10 @@ TEST_F(DiskFiles, EachHostErrorOfASaveGivesItsNotice) {
        " ERROR #3 DISK WRITE PROTECT (?) ---- PRESS ANY KEY TO CONTINUE ", true},
       {"disk fills part-way", {.call = DosCall::kWrite, .err = ENOSPC, .partial = 5}, 12,
        " DISK FULL ERROR DETECTED --  PRESS ANY KEY TO CONTINUE ", true},
+      // The save is flushed to the disk before it is done: a medium that
+      // fails the flush is said as one that fails the write.
+      {"medium fails the flush", {.call = DosCall::kCommit, .err = EIO}, 8,
+       " ERROR #3 DISK WRITE PROTECT (?) ---- PRESS ANY KEY TO CONTINUE ", true},
       {"search in trouble", {.call = DosCall::kFindFirst, .err = EIO, .completes = true}, 9,
        " ERROR #1 TRYING TO ACCESS DISK --- PRESS ANY KEY TO CONTINUE ", true},
   };

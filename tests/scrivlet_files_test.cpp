@@ -451,8 +451,9 @@ TEST(EditorFiles, F4InBlockModeSavesTheMarkedBlock) {
   EXPECT_EQ(s.h.file("BLK.TXT"), "TWO");
   EXPECT_EQ(s.h.row(2).substr(0, 4), "ONE ");
 
-  // A create or a write that fails says so on row 6; the text stays whole.
-  for (DosCall call : {DosCall::kCreate, DosCall::kWrite}) {
+  // A create, a write or the flush to the disk that fails says so on row
+  // 6; the text stays whole.
+  for (DosCall call : {DosCall::kCreate, DosCall::kWrite, DosCall::kCommit}) {
     s.ext(scan::kF4);
     s.type("NEW.TXT");
     s.h.dos().add_fault({.call = call, .err = ENOSPC});
@@ -462,6 +463,7 @@ TEST(EditorFiles, F4InBlockModeSavesTheMarkedBlock) {
     EXPECT_EQ(s.cells(2, 1, 15), "ONE \x10TWO\x11 THREE");
     EXPECT_EQ(s.p.ed.text.size, 15);
     s.h.dos().clear_faults();
+    std::filesystem::remove(s.h.dir() + "/NEW.TXT");  // what a failed write left
   }
 }
 

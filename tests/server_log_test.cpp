@@ -95,6 +95,18 @@ TEST(ServerLog, AnUnusableLogFolderFallsBackToTheErrorFolderThenToANotice) {
   EXPECT_NE(r.log_on("W1AW").find("LOGGED ON"), std::string::npos);
 }
 
+// A group is logged once it is on the disk: one whose flush fails is
+// taken back and goes to the error folder.
+TEST(ServerLog, AGroupWhoseFlushFailsGoesToTheErrorFolder) {
+  ServerRig r;
+  r.enter();
+  r.h.dos().add_fault({.call = DosCall::kCommit, .err = EIO});
+  std::string group = session(r, "AB1CD");
+  EXPECT_EQ(r.file("LOG/05-14-26"), "");
+  EXPECT_EQ(r.file("ERR/05-14-26"), group);
+  EXPECT_EQ(r.h.row(25), "        DISK WRITE ERROR DURING LOGFILE --- FILE IN YOUR 'ON-ERROR' PATH        ");
+}
+
 // The log printer (Shift-F10) reads the day files the server writes: after
 // two sessions and leaving the mode, the month prints both callers.
 TEST(ServerLog, TheLogPrinterPrintsTheServersOwnDayFile) {

@@ -75,6 +75,16 @@ TEST_F(ServerMessages, AnUnwritableMessageFolderGetsTheErrorReplyAndTheServerGoe
   EXPECT_NE(r.command("//EXIT").find("LOGGED OFF"), std::string::npos);
 }
 
+// A message counts as saved once it is on the disk: a medium that fails
+// the flush gets the caller the error reply, and no part of it is left.
+TEST_F(ServerMessages, AMessageWhoseFlushFailsIsNotSaved) {
+  r.h.dos().add_fault({.call = DosCall::kCommit, .err = EIO, .times = -1});
+  EXPECT_NE(r.command("//WRITE LOST //END").find(kNotSavedLine), std::string::npos);
+  r.h.dos().clear_faults();
+  EXPECT_FALSE(fs::exists(r.h.dir() + "/MSG/AB1CD.A"));
+  EXPECT_NE(r.command("//EXIT").find("LOGGED OFF"), std::string::npos);
+}
+
 TEST_F(ServerMessages, AMessageIsCutAt2040CharactersAndSaved) {
   std::string text(2100, 'Q');
   r.command("//WRITE " + text);

@@ -2,13 +2,18 @@
 // read back, and damaged files that must not crash the program.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "config/settings.h"
 #include "frame/buffers.h"
 #include "tests/harness.h"
+#include "tests/temp_dir.h"
 
 namespace zt {
 namespace {
@@ -123,6 +128,79 @@ TEST(SettingsFile, SaveWritesTheWholeRecordWhichTheNextStartReads) {
   EXPECT_EQ(next.program().link.divisor, 1047);
   EXPECT_STREQ(next.program().cfg.text.callup_code, "QRV");
   EXPECT_STREQ(next.program().cfg.text.server_log_path, "D:\\LOGS\\");
+}
+
+// A save takes the place of the old record in one step, after the new
+// one is on the disk: when the flush or the rename fails (as a kill or a
+// power cut before it would leave things) the old record stands whole and
+// no RTYCONFG.$$$ is left; when it succeeds no RTYCONFG.$$$ is left either.
+TEST(SettingsFile, ASaveLeavesTheOldRecordOrTheNewOneWhole) {
+  Harness h;
+  Program& p = h.program();
+  const std::string old = h.file("RTYCONFG.DAT");
+  p.cfg.stored.speed = 110;
+  for (DosCall cut : {DosCall::kCommit, DosCall::kRename, DosCall::kWrite}) {
+    h.dos().add_fault({.call = cut, .err = EIO});
+    save_settings(p);
+    h.dos().clear_faults();
+    p.link.critical_error = 0;
+    EXPECT_EQ(h.file("RTYCONFG.DAT"), old) << static_cast<int>(cut);
+    EXPECT_FALSE(h.file_exists("RTYCONFG.$$$")) << static_cast<int>(cut);
+  }
+  save_settings(p);
+  EXPECT_EQ(word_at(h.file("RTYCONFG.DAT"), 2), 110);
+  EXPECT_FALSE(h.file_exists("RTYCONFG.$$$"));
+}
+
+// Left by a save cut short between the delete and the rename (as earlier
+// versions saved): a whole RTYCONFG.$$$ and no RTYCONFG.DAT. The next start
+// takes it instead of the defaults (whose save would overwrite it); a part
+// of one is no record.
+TEST(SettingsFile, AWholeRecordLeftByAnInterruptedSaveIsTaken) {
+  Settings s;
+  s.stored.speed = 110;
+  std::strcpy(s.text.callup_code, "QRV");
+  std::strcpy(s.text.server_pix_path, "C:\\PIX\\");
+  auto image = settings_image(s);
+  const std::string record(image.begin(), image.end());
+  Harness h(HarnessOptions{.prepare = [&](const std::string& dir) { write_file(dir + "/RTYCONFG.$$$", record); }});
+  EXPECT_EQ(h.program().cfg.working.speed, 110);
+  EXPECT_STREQ(h.program().cfg.text.callup_code, "QRV");
+  EXPECT_STREQ(h.program().cfg.text.server_pix_path, "C:\\PIX\\");
+  EXPECT_EQ(h.file("RTYCONFG.DAT"), record);
+  EXPECT_FALSE(h.file_exists("RTYCONFG.$$$"));
+
+  Harness part(HarnessOptions{.prepare = [&](const std::string& dir) {
+    write_file(dir + "/RTYCONFG.$$$", record.substr(0, 400));
+  }});
+  EXPECT_EQ(part.program().cfg.working.speed, 75);  // the defaults
+  EXPECT_STREQ(part.program().cfg.text.callup_code, "");
+  EXPECT_EQ(word_at(part.file("RTYCONFG.DAT"), 2), 75);
+}
+
+// RTYCONFG.DAT as a symbolic link to a file kept elsewhere (with its own
+// permissions): the save replaces the file it names and keeps the link.
+TEST(SettingsFile, ALinkedRecordKeepsItsLinkAndPermissions) {
+  TempDir keep{"/tmp/zt-keep-XXXXXX"};
+  const std::string target = keep.path + "/station.dat";
+  Harness h(HarnessOptions{.prepare = [&](const std::string& dir) {
+    Settings s;
+    auto image = settings_image(s);
+    write_file(target, std::string(image.begin(), image.end()));
+    chmod(target.c_str(), 0600);
+    ASSERT_EQ(symlink(target.c_str(), (dir + "/RTYCONFG.DAT").c_str()), 0);
+  }});
+  Program& p = h.program();
+  p.cfg.stored.speed = 45;
+  save_settings(p);
+  struct stat st;
+  ASSERT_EQ(lstat((h.dir() + "/RTYCONFG.DAT").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(word_at(file_text(target), 2), 45);
+  EXPECT_FALSE(std::filesystem::exists(keep.path + "/RTYCONFG.$$$"));
+  EXPECT_FALSE(h.file_exists("RTYCONFG.$$$"));
 }
 
 TEST(MessagePortFile, CreatedWithTenEmptyPortsWhilePort0HoldsTheTestLine) {

@@ -35,6 +35,7 @@ void load_message_ports(Program& p) {
         std::memset(ports[i].text(), ' ', kPortText);
         dos.write(h, ports[i].bytes, kPortRecord);
       }
+      dos.commit(h);
       dos.close(h);
     } else {
       clear_screen(p);
@@ -58,6 +59,9 @@ bool save_message_port(Program& p, int n) {
   if (h < 0) return false;
   dos.seek(h, static_cast<long>(n) * kPortRecord, kSeekSet);
   dos.write(h, p.buf.ports[n].bytes, kPortRecord);
+  // Departure: the record is flushed to the disk (DOS's commit file)
+  // before the save counts as done; a power cut could lose it otherwise.
+  dos.commit(h);
   dos.close(h);
   return true;
 }
