@@ -66,7 +66,32 @@ std::string upper(std::string s) {
 // cut the path there.
 std::string backup_name(const std::string& path) {
   std::string name = name_part(path);
-  return name.substr(0, name.find('.')) + ".BAK";
+  return upper(name.substr(0, name.find('.'))) + ".BAK";
+}
+
+// Departure: a file saved over keeps its host name's case, and only a new
+// name is upper-cased (as DOS makes names), in both saves. The pix save's
+// backup moves the old file away before the new one is made, and the pix
+// path holds the name as DOS shows it ("CAT.TXT" for the host's
+// cat.txt), so the new file came out as CAT.TXT beside the backup; the
+// block save made a new name in the case it was typed.
+//
+// Returns the filespec with its file name as the save is to make it: the
+// host's name of the file it finds, else the name upper-cased.
+std::string save_spec(Program& p, const std::string& spec) {
+  std::string name = name_part(spec);
+  if (name.find_first_of("?*") != std::string::npos) return spec;
+  FindData found;
+  p.link.critical_error = 0;
+  bool exists = p.pf.dos.find_first(spec, 0, &found) && !p.link.critical_error;
+  p.link.critical_error = 0;
+  return directory_part(spec) + (exists ? found.name : upper(name));
+}
+
+// The pix path's file name as the save is to make it, where it fits.
+void name_pix_path(Program& p) {
+  std::string spec = save_spec(p, p.pix_file.path);
+  if (spec.size() < sizeof p.pix_file.path) std::snprintf(p.pix_file.path, sizeof p.pix_file.path, "%s", spec.c_str());
 }
 
 // Row 6 cleared in the frame colours, then a text there in bright white on
@@ -285,6 +310,7 @@ void save_key(Program& p) {
   show_message_box(p);
   editor_box_text(p, 12, 33, "  SAVING FILE  ");
   t.split();
+  name_pix_path(p);  // before the backup moves the old file away
   std::string path = p.pix_file.path;
   if (p.ed.backup == 2 && !backup_copy(p, path, backup_name(path))) {
     show_message_box(p, 20, "ERROR DETECTED DURING RE-NAME BACKUP FILE", 20,
@@ -312,6 +338,7 @@ void save_key(Program& p) {
     if (!chosen) return;
     show_working_box(p);
     t.split();
+    name_pix_path(p);
     path = p.pix_file.path;
   }
   p.ed.backup = 2;
@@ -377,7 +404,7 @@ void save_block_key(Program& p) {
     }
     Dos& dos = p.pf.dos;
     p.link.critical_error = 0;
-    int handle = dos.create(field);
+    int handle = dos.create(save_spec(p, field));
     bool ok = handle >= 0 && write_all(dos, handle, t.s + b.begin, b.length());
     ok = ok && !p.link.critical_error && dos.commit(handle);  // Departure: flushed, as the pix save is
     if (handle >= 0) ok = dos.close(handle) && ok;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "frame/program.h"
@@ -426,6 +427,47 @@ TEST(EditorFiles, TheReadInAndBlockSaveDialoguesTakeTheCursorRowsPaintOff) {
     EXPECT_EQ(s.h.attr(12, 1), 0x0E);  // the window back, painted again
     EXPECT_EQ(s.h.row(12).substr(0, 8), "LINE 10 ");
   }
+}
+
+// A file saved over keeps the host's name for it; a new name comes out
+// upper-cased, as DOS makes names: in the pix save (whose path holds the
+// name as DOS shows it, and whose backup moves the old file away first)
+// and in the block save alike.
+TEST(EditorFiles, SavesKeepTheHostNamesCaseAndUpperCaseANewName) {
+  Station s([](const std::string& dir) {
+    write_file(dir + "/cat.txt", "ORIGINAL\r\n");
+    write_file(dir + "/Blk.Txt", "OLD");
+  });
+  auto names = [&s] {
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(s.h.dir()))
+      if (e.path().extension() != ".DAT") out.insert(e.path().filename().string());
+    return out;
+  };
+  s.pix("ORIGINAL\r\n", "CAT.TXT", "CAT.TXT");  // as a load leaves it
+  s.key(kCtrlF3);
+  s.type("1");
+  s.ext(scan::kF4);
+  EXPECT_EQ(names(), (std::set<std::string>{"Blk.Txt", "CAT.BAK", "cat.txt"}));
+  EXPECT_EQ(s.h.file("cat.txt"), "1ORIGINAL\r\n");
+  EXPECT_EQ(s.h.file("CAT.BAK"), "ORIGINAL\r\n");
+
+  s.ext(scan::kF8);
+  s.ext(scan::kRight);
+  s.ctrl('B');
+  for (int i = 0; i < 2; ++i) s.ext(scan::kRight);
+  s.ctrl('E');
+  for (const char* typed : {"blk.txt", "blk2.txt"}) {
+    s.ext(scan::kF4);
+    s.type(typed);
+    s.key(kEnter);
+    if (std::string(typed) == "blk.txt") s.type("y");  // over the old file
+  }
+  EXPECT_EQ(names(), (std::set<std::string>{"BLK2.TXT", "Blk.Txt", "CAT.BAK", "cat.txt"}));
+  const std::string block = s.h.file("BLK2.TXT");
+  EXPECT_EQ(s.h.file("Blk.Txt"), block);  // the same block in both
+  EXPECT_NE(block, "");
+  EXPECT_NE(std::string("1ORIGINAL").find(block), std::string::npos);  // a part of the text
 }
 
 TEST(EditorFiles, F4InBlockModeSavesTheMarkedBlock) {
