@@ -2,6 +2,7 @@
 // the command-line options that override it.
 #include "config/host_options.h"
 
+#include "config/net_target.h"
 #include "config/version.h"
 
 #include <sys/stat.h>
@@ -125,6 +126,8 @@ class Parser {
     }
     if (value == "|" || (value.size() > 1 && value[0] == '|' && trim(value.substr(1)).empty()))
       return "bad device '" + value + "' for " + key + ": the command is missing";
+    if (std::string e = check_net_target(value, serial); !e.empty())
+      return "bad device '" + value + "' for " + key + ": " + e;
     std::string target = value;
     if (std::string e = normalize_sound_target(target, serial, m_cwd, home_in(from_file)); !e.empty())
       return "bad device '" + value + "' for " + key + ": " + e;
@@ -326,8 +329,10 @@ std::string host_help_text() {
          "  --com1 TARGET      what COM1 is: a serial device such as /dev/ttyUSB0 or a\n"
          "  --com2 TARGET        pty, air:NAME (a radio channel), audio:DEVICE (a sound\n"
          "  --com3 TARGET        card as the terminal unit: an ALSA device such as\n"
-         "                       default or plughw:1,0) or wav:IN.wav[,OUT.wav] (sound\n"
-         "                       files); an empty TARGET means no port\n"
+         "                       default or plughw:1,0), wav:IN.wav[,OUT.wav] (sound\n"
+         "                       files), rfc2217://HOST:PORT (a serial port server) or\n"
+         "                       tcp://HOST:PORT (a plain socket; IPv6 as [ADDR]);\n"
+         "                       an empty TARGET means no port\n"
          "  --lpt1 TARGET      what a printer is: a device such as /dev/usb/lp0, a file\n"
          "  --lpt2 TARGET        (appended to) or |COMMAND such as |lp\n"
          "  --lpt3 TARGET\n"
@@ -395,7 +400,9 @@ std::string sample_config_text() {
          "\n"
          "# The serial ports. A target is a serial device (/dev/ttyS0, /dev/ttyUSB0,\n"
          "# a pty), air:NAME (a radio channel), audio:DEVICE or wav:IN.wav,OUT.wav\n"
-         "# (below); an empty value means no port. Unless set here, " +
+         "# (below), rfc2217://HOST:PORT (a serial port server on the network,\n"
+         "# such as ser2net; IPv6 as [ADDR]) or tcp://HOST:PORT (a plain socket,\n"
+         "# the bytes only); an empty value means no port. Unless set here, " +
          (defaults.empty() ? std::string("no port is set") : defaults) +
          ".\n" + port_lines +
          "\n"

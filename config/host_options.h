@@ -28,7 +28,8 @@ constexpr std::array<const char*, kHostPortCount> kHostPortKeys = {"com1", "com2
 // The device map before the file and the options change it. A target is a
 // host device path, a file, "air:NAME" (a radio channel; COM ports only),
 // "audio:DEVICE" or "wav:IN[,OUT]" (the sound-card terminal unit; COM ports
-// only) or "|command"; an empty target means no device.
+// only), "rfc2217://HOST:PORT" or "tcp://HOST:PORT" (a terminal unit on the
+// network; COM ports only) or "|command"; an empty target means no device.
 struct HostPortDefault {
   HostPort port;
   const char* target;

@@ -126,7 +126,7 @@ uint8_t Uart8250::in(uint8_t offset) {
         break;
       case kUartLsr:
         value = m_regs.lsr;
-        m_regs.lsr &= static_cast<uint8_t>(~(kLsrOverrun | kLsrFraming));  // cleared by reading
+        m_regs.lsr &= static_cast<uint8_t>(~kLsrErrors);  // cleared by reading
         break;
       case kUartMsr:
         host = m_host;
@@ -232,6 +232,11 @@ void Uart8250::transmitted() {
     }
   }
   if (irq) request_interrupt();
+}
+
+void Uart8250::line_errors(uint8_t lsr_bits) {
+  std::lock_guard g(m_lock);
+  m_regs.lsr |= lsr_bits & kLsrErrors;
 }
 
 void Uart8250::set_interrupt_handler(std::function<void()> handler) {

@@ -19,9 +19,12 @@
 //
 // A far end that frames the characters itself (the sound-card terminal
 // unit) reports a framing error with the byte: LSR bit 3, cleared by
-// reading LSR. Not modelled: loopback (MCR bit 4), break (LCR bit 6),
-// parity errors, the modem-status and line-status interrupts and the MSR
-// delta bits. None of them is used by the program.
+// reading LSR. A far end that learns of line errors apart from the bytes
+// (a serial port server's line-state reports) sets LSR bits 1-4 through
+// line_errors(), cleared by reading LSR as well. Not modelled: loopback
+// (MCR bit 4), sending a break (LCR bit 6), the modem-status and
+// line-status interrupts and the MSR delta bits. None of them is used by
+// the program.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,7 +63,10 @@ constexpr uint8_t kMcrOut2 = 0x08;  // bit 3: OUT2 (connects the IRQ line)
 // Line status register.
 constexpr uint8_t kLsrDataReady = 0x01;  // bit 0: a received byte waits
 constexpr uint8_t kLsrOverrun = 0x02;    // bit 1: overrun (a byte was lost)
+constexpr uint8_t kLsrParity = 0x04;     // bit 2: parity error
 constexpr uint8_t kLsrFraming = 0x08;    // bit 3: framing error (the stop bit was space)
+constexpr uint8_t kLsrBreak = 0x10;      // bit 4: break received
+constexpr uint8_t kLsrErrors = kLsrOverrun | kLsrParity | kLsrFraming | kLsrBreak;
 constexpr uint8_t kLsrThrEmpty = 0x20;   // bit 5: holding register empty
 constexpr uint8_t kLsrTxEmpty = 0x40;    // bit 6: holding and shift registers empty
 // Modem status register.
@@ -124,6 +130,8 @@ class Uart8250 {
   void received(uint8_t byte, bool framing_error = false);
   // Host side: the code in the shift register has left the line.
   void transmitted();
+  // Host side: the line had errors (LSR bits 1-4; other bits are ignored).
+  void line_errors(uint8_t lsr_bits);
 
   // The interrupt line as wired: IER, OUT2 and the 8259 mask decide whether
   // received() calls the handler (the vector installed for this port).

@@ -380,6 +380,42 @@ TEST_F(HostOptions, BadSoundCardSettingsGiveOneClearLine) {
   EXPECT_EQ(parse({}).error, "zephtron: " + m_dir + "/bad.conf:1: bad reverse '': use yes or no");
 }
 
+// A terminal unit on the network: rfc2217:// or tcp://, IPv4, IPv6 in
+// brackets or a host name, and a port; from the file and the command line.
+TEST_F(HostOptions, NetworkTargets) {
+  for (const char* good : {"rfc2217://192.168.1.20:7000", "tcp://[::1]:4001", "rfc2217://[fe80::1%eth0]:2217",
+                           "tcp://remote-site.example.org:65535", "rfc2217://localhost:1"}) {
+    ParseResult r = parse({"--com1", good});
+    EXPECT_EQ(r.error, "") << good;
+    EXPECT_EQ(r.config.port(HostPort::kCom1), good);
+  }
+  write_config(m_dir + "/net.conf", "com2 = rfc2217://shack:7000\n");
+  m_env["ZEPHTRON_CONFIG"] = m_dir + "/net.conf";
+  EXPECT_EQ(parse({}).config.port(HostPort::kCom2), "rfc2217://shack:7000");
+  m_env.erase("ZEPHTRON_CONFIG");
+
+  struct Case {
+    std::string value, why;
+  } cases[] = {
+      {"rfc2217://shack", "the port is missing (rfc2217://HOST:PORT)"},
+      {"tcp://:7000", "the host is missing (tcp://HOST:PORT)"},
+      {"tcp://shack:0", "bad port '0' (1 to 65535)"},
+      {"tcp://shack:65536", "bad port '65536' (1 to 65535)"},
+      {"tcp://shack:telnet", "bad port 'telnet' (1 to 65535)"},
+      {"rfc2217://shack:7000/ttyS0", "bad port '7000/ttyS0' (1 to 65535)"},
+      {"rfc2217://::1:7000", "an IPv6 address goes in brackets ([::1]:PORT)"},
+      {"rfc2217://[::1:7000", "the IPv6 address has no closing bracket"},
+      {"rfc2217://[::g]:7000", "bad IPv6 address '::g'"},
+      {"rfc2217://[::1]7000", "the port is missing (rfc2217://HOST:PORT)"},
+      {"tcp://sh ack:7000", "bad host 'sh ack'"},
+      {"tcp://user@shack:7000", "bad host 'user@shack'"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(parse({"--com3", c.value}).error, "zephtron: --com3: bad device '" + c.value + "' for com3: " + c.why);
+  EXPECT_EQ(parse({"--lpt1", "tcp://printer:9100"}).error,
+            "zephtron: --lpt1: bad device 'tcp://printer:9100' for lpt1: network ports are for COM ports only");
+}
+
 }  // namespace
 }  // namespace zt
 

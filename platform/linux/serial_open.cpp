@@ -1,6 +1,7 @@
 #include "platform/linux/serial_open.h"
 
 #include "platform/linux/air_channel.h"
+#include "platform/linux/net_line.h"
 #include "platform/linux/serial_device.h"
 #include "platform/linux/sound_open.h"
 
@@ -20,6 +21,15 @@ std::unique_ptr<SerialHost> open_host(const std::string& target, Uart8250& uart,
   return host;
 }
 
+std::unique_ptr<SerialHost> open_rfc2217(const std::string& target, Uart8250& uart, Machine& machine,
+                                         const ModemHostConfig&, std::string* error) {
+  return open_net_line("rfc2217://" + target, uart, machine, error);
+}
+std::unique_ptr<SerialHost> open_tcp(const std::string& target, Uart8250& uart, Machine& machine,
+                                     const ModemHostConfig&, std::string* error) {
+  return open_net_line("tcp://" + target, uart, machine, error);
+}
+
 // The kinds of far end, by the prefix of the entry; the target handed on
 // is the entry without its prefix. The tty's empty prefix matches every
 // entry, so it stays last.
@@ -32,6 +42,8 @@ const SerialKind kKinds[] = {
     {"air:", open_host<AirChannel>},
     {"audio:", open_audio_line},
     {"wav:", open_wav_line},
+    {"rfc2217://", open_rfc2217},
+    {"tcp://", open_tcp},
     {"", open_host<SerialDevice>},
 };
 

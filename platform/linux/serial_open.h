@@ -2,8 +2,9 @@
 // Turns a device-map entry into the far end of a UART. Each kind of far
 // end has a prefix: "air:NAME" joins the simulated radio channel NAME;
 // "audio:DEVICE" and "wav:IN[,OUT]" are the sound-card terminal unit on a
-// sound device or on sound files, with the modem's host settings; an
-// entry without a known prefix is the path of a tty (e.g. /dev/ttyUSB0,
+// sound device or on sound files, with the modem's host settings;
+// "rfc2217://HOST:PORT" and "tcp://HOST:PORT" a terminal unit on the
+// network (net_line.h); an entry without a known prefix is the path of a tty (e.g. /dev/ttyUSB0,
 // /dev/pts/3). A new kind joins by a line in the table of kinds
 // (serial_open.cpp); nothing else changes for it.
 #include <memory>
