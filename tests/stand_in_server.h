@@ -159,7 +159,8 @@ class StandInServer {
     }
     m_listening = bind(m_listen, reinterpret_cast<sockaddr*>(&st), len) == 0 && listen(m_listen, 4) == 0;
     getsockname(m_listen, reinterpret_cast<sockaddr*>(&st), &len);
-    m_port = ntohs(m_ipv6 ? reinterpret_cast<sockaddr_in6*>(&st)->sin6_port : reinterpret_cast<sockaddr_in*>(&st)->sin_port);
+    m_port = ntohs(m_ipv6 ? reinterpret_cast<sockaddr_in6*>(&st)->sin6_port
+                          : reinterpret_cast<sockaddr_in*>(&st)->sin_port);
   }
   void close_conn() {
     if (m_conn >= 0) ::close(m_conn);
