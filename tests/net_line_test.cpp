@@ -75,9 +75,11 @@ TEST_F(NetLineTest, RawTcpCarriesTheBytesAlone) {
   ASSERT_EQ(line.open(), "");
   uart.attach(&line);
   rx.install(uart);
+  // open() waited for the connection: a serial printer here is clear to
+  // send at once (no modem lines: always).
+  EXPECT_TRUE(line.connected());
+  EXPECT_EQ(line.modem_status(), kMsrCts);
   setup_uart(uart, 12, 0x03);  // 9,600 baud, 8 data bits: every byte value comes through
-  ASSERT_TRUE(machine.wait_for([&] { return line.connected(); }));
-  EXPECT_EQ(line.modem_status(), kMsrCts);  // no modem lines: always clear to send
   server.send(std::string("\x03\xFF\xFF\x0D\x00", 5));
   ASSERT_TRUE(machine.wait_for([&] { return rx.size() >= 5; }));
   EXPECT_EQ(rx.get(), (std::vector<uint8_t>{0x03, 0xFF, 0xFF, 0x0D, 0x00}));
@@ -93,10 +95,10 @@ TEST_F(NetLineTest, RawTcpCarriesTheBytesAlone) {
 TEST_F(NetLineTest, Rfc2217SetsTheLineAndKeysInOrderWithTheCodes) {
   StandInServer server(StandInServer::Mode::kRfc2217);
   NetLine line(target("rfc2217", server.port()), uart, machine);
-  ASSERT_EQ(line.open(), "");
   uart.attach(&line);
   rx.install(uart);
-  setup_uart(uart, 1536, kLcrStopBits);  // 75 baud Baudot
+  setup_uart(uart, 1536, kLcrStopBits);  // 75 baud Baudot, asked for before the connection
+  ASSERT_EQ(line.open(), "");
   ASSERT_TRUE(machine.wait_for([&] { return line.connected(); }));
   ASSERT_TRUE(server.wait([&] { return commands(server.record()).size() >= kSetUp75Baudot.size(); }));
   EXPECT_EQ(commands(server.record()), kSetUp75Baudot);

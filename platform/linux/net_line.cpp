@@ -116,6 +116,12 @@ std::string NetLine::open() {
   m_pacer.start([this](uint8_t c) { emit(c); });
   m_thread = std::thread([this] { run(); });
   if (m_rfc2217) m_unkey_slot = serial_release::add_unkey(unkey_at_exit, this);
+  // A moment for the first connection, so that a serial printer here is
+  // clear to send at its first byte; a link that takes longer (or fails)
+  // goes on in the helper.
+  std::unique_lock g(m_lock);
+  m_state_changed.wait_for(g, std::chrono::milliseconds(m_times.first_connect_ms),
+                           [&] { return (m_up && (!m_rfc2217 || m_codec_agreed)) || !m_problem.empty(); });
   return {};
 }
 
@@ -219,7 +225,12 @@ void NetLine::set_problem(std::string text) {
     changed = text != m_problem;
     m_problem = std::move(text);
   }
-  if (changed) m_machine.wake();
+  if (changed) state_changed();
+}
+
+void NetLine::state_changed() {
+  m_state_changed.notify_all();
+  m_machine.wake();
 }
 
 int64_t NetLine::retry_wait_ms() {
@@ -334,7 +345,7 @@ void NetLine::serve(int fd) {
     }
   }
   set_problem({});
-  m_machine.wake();
+  state_changed();
   int64_t progress_us = start;       // the socket last took bytes (or had none to take)
   int64_t last_data_us = INT64_MIN / 2;
   int64_t char_us = 0;
@@ -391,7 +402,7 @@ void NetLine::serve(int fd) {
         changed = m_codec_agreed != m_codec.agreed();
         m_codec_agreed = m_codec.agreed();
       }
-      if (changed) m_machine.wake();  // the line is ready (or no longer)
+      if (changed) state_changed();  // the line is ready (or no longer)
     } else {
       std::lock_guard g(m_lock);
       char_us = m_line.char_time_us();
@@ -494,7 +505,7 @@ void NetLine::serve(int fd) {
     m_codec_agreed = false;
     m_have_modem_state = false;
   }
-  m_machine.wake();
+  state_changed();
   if (!failure.empty()) {
     m_failures = mono_us() - start >= kSteadyUs ? 1 : m_failures + 1;
     set_problem(m_target.label + ": " + failure + "; retrying");

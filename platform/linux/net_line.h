@@ -17,7 +17,9 @@
 // after the last code went to it, so that the code has left the far line
 // (its own time, and the network's) before the transmitter is unkeyed.
 //
-// open() starts the thread and never fails on the network: a refused
+// open() starts the thread and waits up to a second for the first
+// connection (so that a serial printer there is clear to send at its first
+// byte); it never fails on the network: a refused
 // connection, a server that went away, a link that is dead without a word
 // (TCP keepalive finds it within about 11 s when idle; data the server
 // does not take within 10 s ends it too) are said by problem() (row 17)
@@ -30,6 +32,7 @@
 // connection closes: close(), and a terminating signal or exit() through
 // serial_release's unkey slots.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -56,6 +59,7 @@ struct NetLineTimes {
   int retry_max_ms = 5000;        // the bound of the growing wait
   int agree_ms = 3000;            // a server that says nothing of the option in this time is told of
   int close_ms = 500;             // the last words' time on the way out
+  int first_connect_ms = 1000;    // what open() waits for the first connection at most
 };
 
 class NetLine : public SerialHost {
@@ -99,6 +103,7 @@ class NetLine : public SerialHost {
   Wait wait_for(int fd, short events, int64_t until_us);
   void emit(uint8_t code);
   void set_problem(std::string text);
+  void state_changed();  // wakes open() and the machine
   void wake_thread();
   int64_t retry_wait_ms();
   static void unkey_at_exit(void* self);
@@ -110,6 +115,7 @@ class NetLine : public SerialHost {
   NetLineTimes m_times;
 
   mutable std::mutex m_lock;
+  std::condition_variable m_state_changed;
   std::deque<Event> m_events;  // what the UART asked for, in order
   LineParams m_line;           // what it wants now (sent again after a reconnection)
   uint8_t m_mcr = 0;
