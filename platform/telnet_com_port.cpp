@@ -165,8 +165,9 @@ uint8_t TelnetComPort::take_line_errors() {
 }
 
 LineParams TelnetComPort::paced_line() const {
+  // 2 stop bits sent for 1.5 are 1.5 on the far UART (5 data bits), as on
+  // every 8250-type chip: the pace stays the line's.
   LineParams p = m_want_line;
-  if (m_stop_fallback && p.stop_bits > 1.0 && p.stop_bits < 2.0) p.stop_bits = 2.0;
   if (m_acked_baud > 0 && m_acked_baud < p.baud) p.baud = m_acked_baud;
   return p;
 }

@@ -130,8 +130,7 @@ class TelnetComPort {
   // answer yet).
   uint32_t acknowledged_baud() const { return m_acked_baud; }
   // Returns the line as the server runs it, for pacing the codes: the one
-  // wanted, with 2 stop bits where 1.5 were not taken and the rate the
-  // server answered where it is lower.
+  // wanted, with the rate the server answered where it is lower.
   LineParams paced_line() const;
   bool binary_out() const { return m_us[telnet::kOptBinary] == Q::kYes; }
   bool binary_in() const { return m_him[telnet::kOptBinary] == Q::kYes; }

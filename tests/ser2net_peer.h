@@ -58,12 +58,15 @@ class Ser2net {
  public:
   static bool available() { return std::system("command -v ser2net >/dev/null 2>&1") == 0; }
 
-  Ser2net() : m_dir("/tmp/zephtron-ser2net-XXXXXX"), m_port(free_loopback_port()) {
+  // chardelay: ser2net's default, holding what the device receives for a
+  // moment to send it together; false sends each byte at once.
+  explicit Ser2net(bool chardelay = true) : m_dir("/tmp/zephtron-ser2net-XXXXXX"), m_port(free_loopback_port()) {
     m_config = m_dir.path + "/ser2net.yaml";
     std::ofstream(m_config) << "%YAML 1.1\n---\n"
                                "connection: &unit\n"
                                "    accepter: telnet(rfc2217),tcp,127.0.0.1," << m_port << "\n"
-                               "    connector: serialdev," << m_pty.path << ",9600n81,local\n";
+                               "    connector: serialdev," << m_pty.path << ",9600n81,local\n"
+                            << (chardelay ? "" : "    options:\n      chardelay: false\n");
     start();
   }
   ~Ser2net() { stop(); }

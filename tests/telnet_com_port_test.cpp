@@ -80,8 +80,8 @@ TEST(TelnetComPort, ARecordedExchangeWithSer2net) {
   EXPECT_TRUE(t.binary_out());
 
   // The answers: the rate acknowledged, the modem state known; 1.5 stop
-  // bits never answered, so 2 go after half a second, and the pace
-  // follows.
+  // bits never answered, so 2 go after half a second (1.5 on the far UART
+  // with 5 data bits: the pace stays).
   f = feed(t, kSer2netAnswers, 2000);
   EXPECT_EQ(f.reply, "");
   EXPECT_EQ(t.acknowledged_baud(), 75u);
@@ -92,7 +92,7 @@ TEST(TelnetComPort, ARecordedExchangeWithSer2net) {
   EXPECT_EQ(t.tick(1000 + com_port::kStopAnswerUs), sb(4, {2}));
   EXPECT_TRUE(t.stop_fallback());
   EXPECT_EQ(t.deadline_us(), 0);
-  EXPECT_EQ(t.paced_line().stop_bits, 2.0);
+  EXPECT_EQ(t.paced_line().stop_bits, 1.5);
   EXPECT_EQ(feed(t, sb(104, {2})).reply, "");
 
   // Later changes go at once, only what changed; 1.5 stop bits are 2 for
@@ -255,7 +255,6 @@ TEST(TelnetComPort, OneAndAHalfStopBitsFallBackToTwoWhenNotTaken) {
     Fed f = feed(t, c.answers, 100);
     EXPECT_EQ(f.reply, c.reply);
     EXPECT_EQ(t.stop_fallback(), c.fallback);
-    EXPECT_EQ(t.paced_line().stop_bits, c.fallback ? 2.0 : 1.5);
   }
 }
 

@@ -12,8 +12,8 @@
 // non-blocking socket in poll(), so that a slow or stalled link never
 // holds up the program. Codes are paced by the character time, as on a
 // pty (serial_pacer.h): the far line has no transmitter-empty report that
-// reaches us; the pace is the line as the server runs it (2 stop bits
-// where it took no 1.5). RTS is let go at the server two character times
+// reaches us; the pace is the line's, at the rate the server answered
+// where that is lower than the one asked. RTS is let go at the server two character times
 // after the last code went to it, so that the code has left the far line
 // (its own time, and the network's) before the transmitter is unkeyed.
 //
