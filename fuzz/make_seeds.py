@@ -260,12 +260,36 @@ def host_config_seeds():
         "sound": (1, "com2 = wav:in.wav,out.wav\nmark = 2125\nshift = 850\nreverse = yes\nptt = rts:/dev/ttyS1\n",
                   ["--ptt", "rigctld:4532"]),
         "bad": (1, "call = W1AW-4\n", ["--frob"]),
+        "network": (1, "com2 = rfc2217://shack.example.org:7000\n", ["--com1", "tcp://[::1]:4001"]),
     }
     for name, (use_file, text, args) in cases.items():
         s = Seed().byte(use_file).text(text, 4096)
         for a in args:
             s.text(a, 80)
         write("host_config", name, s)
+
+
+def sb(cmd, value):
+    """IAC SB COM-PORT-OPTION cmd value IAC SE, the value escaped."""
+    return bytes([255, 250, 44, cmd]) + bytes(value).replace(b"\xff", b"\xff\xff") + bytes([255, 240])
+
+
+def com_port_seeds():
+    # What ser2net 4.3 sent on connecting and its answers to the program's
+    # commands (recorded on a pty), then a notification split in two, a
+    # speed change, RTS up and down and time passing.
+    greeting = bytes([255, 251, 3, 255, 253, 3, 255, 251, 1, 255, 254, 1, 255, 253, 0, 255, 251, 0, 255, 253, 44])
+    answers = (sb(112, [3]) + sb(106, [0]) + sb(107, [0]) + sb(101, [0, 0, 0, 75]) + sb(102, [5]) + sb(103, [1])
+               + sb(105, [1]))
+    s = Seed().number(1, 0, 3).word(1536).byte(0x04)
+    for part in (greeting, answers[:40], answers[40:]):
+        s.number(0, 0, 3).text(part, 64)
+    s.number(3, 0, 3).number(600000, 0, 1000000).byte(0xFF)
+    s.number(0, 0, 3).text(sb(104, [2]) + b"\x03\xff\xff\x0d\x00" + sb(107, [0xFF])[:5], 64)
+    s.number(0, 0, 3).text(sb(107, [0xFF])[5:] + bytes([255, 241, 255, 250, 24, 1, 255, 240]), 64)
+    s.number(1, 0, 3).word(1047).byte(0x04)
+    s.number(2, 0, 3).byte(0x0A).number(2, 0, 3).byte(0x08)
+    write("com_port", "ser2net", s)
 
 
 def sound_seeds():
@@ -311,3 +335,4 @@ if __name__ == "__main__":
     server_seeds()
     host_config_seeds()
     sound_seeds()
+    com_port_seeds()
