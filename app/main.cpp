@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   }
 
   zt::LinuxMachine machine;
+  machine.set_utc(config.utc);  // the clock, and with it every stamp
   zt::BiosClock clock(machine);
   zt::BiosKeyboard keyboard(machine);
   zt::VideoAdapter video;
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
   }
 
   zt::Dos dos(config.start_dir, config.drives);
+  dos.set_utc(config.utc);  // the files' times as the clock gives them
   zt::Printers printers;
   for (int i = 0; i < 3; ++i) printers.set_parallel(i, config.ports[3 + i]);
 

@@ -75,6 +75,17 @@ class Parser {
       if (read_yes_no(value, !from_file, config().eight_bit_alt)) return "";
       return "bad eight-bit-alt '" + value + "': use yes or no";
     }
+    if (key == "time") {
+      // The clock the program reads: the host's local time or UTC.
+      std::string v = lower(value);
+      if (v != "utc" && v != "local") return "bad time '" + value + "': use utc or local";
+      config().utc = v == "utc";
+      return "";
+    }
+    if (key == "utc" && !from_file) {
+      config().utc = true;
+      return "";
+    }
     if (key.size() == 7 && key.compare(0, 6, "drive.") == 0) return set_drive(key[6], expand(value, from_file));
     return "unknown key '" + key + "'";
   }
@@ -188,7 +199,7 @@ constexpr Option kOptions[] = {
     {"lpt2", true},  {"lpt3", true},     {"drive", true},      {"dir", true},   {"config", true},
     {"mark", true},  {"shift", true},    {"reverse", false, true}, {"ptt", true}, {"tuning-span", true}, {"help", false},
     {"version", false}, {"eight-bit-alt", false, true},
-    {"window", false, true}, {"font", true}, {"speaker", true},
+    {"window", false, true}, {"font", true}, {"speaker", true}, {"utc", false},
 };
 
 std::string env_or_empty(const std::map<std::string, std::string>& env, const char* name) {
@@ -362,6 +373,10 @@ std::string host_help_text() {
          "                       each, the terminal's default), audio[:DEVICE] (each\n"
          "                       at its pitch and length; the window's default),\n"
          "                       wav:FILE (written to a WAV file) or off\n"
+         "  --utc              the clock and every date and time the program writes\n"
+         "                       (the date and time mark, the server's log and\n"
+         "                       messages) in UTC, named UTC, whatever RTYCONFG.DAT's\n"
+         "                       time zone\n"
          "  -h, --help         show this text and exit\n"
          "  --version          show the version and exit\n"
          "\n"
@@ -437,6 +452,11 @@ std::string sample_config_text() {
          "#ui = terminal\n"
          "#font = /usr/share/consolefonts/Uni2-VGA16.psf.gz\n"
          "#speaker = bell\n"
+         "\n"
+         "# The clock: local (the host's time zone) or utc, the amateurs' log time;\n"
+         "# with utc every date and time the program shows or writes is UTC and\n"
+         "# says UTC, whatever time zone the configuration screens hold.\n"
+         "#time = local\n"
          "\n"
          "# The printers: a device (/dev/usb/lp0), a file (appended to) or\n"
          "# |COMMAND, which gets the printed text on its input. None unless set.\n"

@@ -47,6 +47,7 @@ struct HostConfig {
   ModemHostConfig modem;                        // the sound-card terminal unit's settings
   bool eight_bit_alt = false;                   // the terminal sends Alt as an 8-bit character
   DisplayHostConfig display;                    // terminal or window, the font, the speaker
+  bool utc = false;                             // the clock and every stamp in UTC (time = utc, --utc)
 
   // Returns the target of a port ("" for none).
   const std::string& port(HostPort p) const { return ports[static_cast<size_t>(p)]; }

@@ -204,6 +204,15 @@ void draw_terminal_screen(Program& p) {
   draw_function_key_line(p);
 }
 
+const char* zone_text(const Program& p, char buffer[4]) {
+  if (p.pf.clock.utc()) return "UTC";
+  buffer[0] = static_cast<char>(p.cfg.working.zone);
+  buffer[1] = p.cfg.working.daylight == 1 ? 'D' : 'S';
+  buffer[2] = 'T';
+  buffer[3] = 0;
+  return buffer;
+}
+
 void clock_update(Program& p) {
   DosTime t = p.pf.clock.dos_time();
   if (t.second != p.term.shown_second) {

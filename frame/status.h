@@ -21,6 +21,11 @@ void draw_terminal_screen(Program& p);
 // printer echo changes (tests the printer when echo was turned on) and
 // redraws the receive status line for them.
 void clock_update(Program& p);
+// Returns the time zone as the date and time texts name it, three letters:
+// the time-zone letter and "DT" (daylight-time setting 1) or "ST", or
+// "UTC" while the clock runs on UTC (the host setting time = utc, which
+// leaves the settings as they are).
+const char* zone_text(const Program& p, char buffer[4]);
 
 // Writes the function-key line for the remembered shift state (the normal
 // line for none, and for Shift unless the Shift key-line setting is 1).

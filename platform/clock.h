@@ -1,6 +1,7 @@
 #pragma once
 // BIOS time of day (INT 0x1A) and the DOS date and time (INT 0x21 2A/2C),
-// both derived from the machine's local time.
+// both derived from the machine's local time (UTC where the machine runs on
+// UTC).
 #include <cstdint>
 
 #include "platform/machine.h"
@@ -31,6 +32,8 @@ class BiosClock {
 
   DosDate dos_date() const;
   DosTime dos_time() const;
+  // Whether the date and time are UTC (Machine::utc()).
+  bool utc() const { return m_machine.utc(); }
 
   Machine& machine() { return m_machine; }
 

@@ -52,6 +52,7 @@ struct FindData {
   std::string host_dir;
   uint8_t search_attributes = 0;
   std::string pattern;
+  bool utc = false;  // the dates and times in UTC (Dos::set_utc)
 };
 
 // How a host errno reaches the program: a critical error (the INT 0x24
@@ -170,6 +171,11 @@ class Dos {
   // for the few callers that hand a file to the host.
   std::string host_path(const std::string& dos_path) const;
 
+  // Whether the files' dates and times (find first/next) are given in UTC
+  // rather than the host's local time, as the clock gives them (the host
+  // setting time = utc).
+  void set_utc(bool utc) { m_utc = utc; }
+
   // Plans a host error (tests); clear_faults drops every planned one.
   void add_fault(const DosFault& fault);
   void clear_faults();
@@ -186,6 +192,7 @@ class Dos {
   Impl* m_impl;
   std::function<void()> m_critical;
   int m_drive = 2;
+  bool m_utc = false;
   friend struct Impl;
 };
 

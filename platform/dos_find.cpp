@@ -54,11 +54,12 @@ void split_name(const std::string& n, std::string& base, std::string& ext) {
   }
 }
 
-// Fills the DOS date and time from a host modification time (local time);
-// times before 1980 show as 1 January 1980, 00:00.
+// Fills the DOS date and time from a host modification time (local time,
+// or UTC as the search asks); times before 1980 show as 1 January 1980,
+// 00:00.
 void set_dos_time(FindData* d, time_t t) {
   struct tm lt;
-  if (!localtime_r(&t, &lt) || lt.tm_year < 80) {
+  if (!(d->utc ? gmtime_r(&t, &lt) : localtime_r(&t, &lt)) || lt.tm_year < 80) {
     d->dos_date = (1 << 5) | 1;
     d->dos_time = 0;
     return;
@@ -128,6 +129,7 @@ bool Dos::find_first(const std::string& pattern, uint8_t attributes, FindData* d
   dta->host_dir = dir;
   dta->search_attributes = attributes;
   dta->pattern = name;
+  dta->utc = m_utc;
 
   // Volume only: the drive's label and nothing else. Otherwise the label
   // comes first when asked for in the root of the drive.

@@ -20,7 +20,7 @@ class Machine {
   virtual ~Machine() = default;
 
   // Returns the local civil time in microseconds since 1970-01-01 00:00
-  // local time (the time zone offset is already added).
+  // local time (the time zone offset is already added; none under utc()).
   virtual int64_t now_us() const = 0;
 
   // Blocks until something may have changed, unless progress was made
@@ -52,6 +52,13 @@ class Machine {
   // The signal the program was asked to end for, 0 when none.
   int quit_signal() const { return m_quit_signal.load(); }
 
+  // Whether the machine's civil time is UTC rather than the host's local
+  // time (the host setting time = utc): a backend that reads a real clock
+  // adds no zone offset then, and the clock's texts name the zone "UTC".
+  // Set before the program runs.
+  bool utc() const { return m_utc; }
+  void set_utc(bool utc) { m_utc = utc; }
+
  protected:
   // Returns whether progress was marked, and clears the mark.
   bool take_progress() { return m_progress.exchange(false, std::memory_order_relaxed); }
@@ -69,6 +76,7 @@ class Machine {
   std::atomic<bool> m_progress{true};
   std::atomic<int> m_quit_signal{0};
   std::function<void(int)> m_on_quit;
+  bool m_utc = false;
 };
 
 // 18.2 Hz BIOS tick arithmetic: 1,193,182 / 65,536 ticks a second.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/program.h"
+#include "frame/status.h"
 #include "server/log_name.h"
 #include "server/sending.h"
 
@@ -76,10 +77,11 @@ void read_clock(Program& p, DosDate& d, DosTime& t) {
 
 // The zone suffix is " EDT - " (or " EST - "), ending in " - " before the
 // log records' words; the type-mode date mark keeps its own " EDT ".
+// Departure: " UTC - " while the clock runs on UTC (zone_text()).
 std::string stamp_of(const Program& p, const DosDate& d, const DosTime& t) {
-  char stamp[48];
-  std::snprintf(stamp, sizeof stamp, " %.2d/%.2d/%.2d  %.2d:%.2d:%.2d %c%s - ", d.month, d.day, d.year % 100, t.hour,
-                t.minute, t.second, p.cfg.working.zone, p.cfg.working.daylight == 1 ? "DT" : "ST");
+  char stamp[48], zone[4];
+  std::snprintf(stamp, sizeof stamp, " %.2d/%.2d/%.2d  %.2d:%.2d:%.2d %s - ", d.month, d.day, d.year % 100, t.hour,
+                t.minute, t.second, zone_text(p, zone));
   return stamp;
 }
 

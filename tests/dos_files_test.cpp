@@ -386,6 +386,36 @@ TEST_F(DosFiles, DateAndTimeComeFromTheModificationTimeInLocalTime) {
   EXPECT_EQ(d.dos_time, (15 << 11) | (45 << 5) | 15);
 }
 
+// With the clock on UTC (time = utc) a file's date and time are UTC too,
+// as the screen clock shows it, where local time is three hours on.
+TEST_F(DosFiles, DateAndTimeAreUtcWhenTheClockIs) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old ? old : "";
+  setenv("TZ", "ZTT-3", 1);  // three hours east of UTC
+  tzset();
+  struct tm t = {};
+  t.tm_year = 93;
+  t.tm_mon = 0;
+  t.tm_mday = 15;
+  t.tm_hour = 22;
+  t.tm_min = 45;
+  t.tm_sec = 30;
+  time_t when = timegm(&t);  // 15 January 1993, 22:45:30 UTC
+  struct timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (m_root + "/ham/pix/7.pix").c_str(), times, 0), 0);
+  FindData local, utc;
+  ASSERT_TRUE(m_dos->find_first("C:\\HAM\\PIX\\7.PIX", 0, &local));
+  m_dos->set_utc(true);
+  ASSERT_TRUE(m_dos->find_first("C:\\HAM\\PIX\\7.PIX", 0, &utc));
+  EXPECT_EQ(local.dos_date, (13 << 9) | (1 << 5) | 16);  // past midnight there
+  EXPECT_EQ(local.dos_time, (1 << 11) | (45 << 5) | 15);
+  EXPECT_EQ(utc.dos_date, (13 << 9) | (1 << 5) | 15);
+  EXPECT_EQ(utc.dos_time, (22 << 11) | (45 << 5) | 15);
+  if (old) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+}
+
 TEST_F(DosFiles, RemoveAndRename) {
   EXPECT_TRUE(m_dos->rename("C:\\HAM\\PIX\\7.PIX", "C:\\HAM\\PIX\\Seven.PIX"));
   EXPECT_FALSE(fs::exists(m_root + "/ham/pix/7.pix"));

@@ -93,6 +93,32 @@ TEST_F(EndToEnd, AltOneInsertsThePortMark) {
   EXPECT_TRUE(std::regex_search(coloured, mark_then_typed)) << coloured;
 }
 
+// The screen's clock in a time zone three hours east of UTC: local time,
+// and UTC with --utc.
+TEST_F(EndToEnd, TheClockIsLocalOrWithUtcUtc) {
+  TempDir local_dir, utc_dir;
+  TmuxSession t;
+  t.start("local", "TZ=ZTT-3 " + program_command(local_dir.path, "--call N0CALL --com2 air:" + channel_name("tzl")));
+  t.start("utc", "TZ=ZTT-3 " + program_command(utc_dir.path, "--call N0CALL --utc --com2 air:" + channel_name("tzu")));
+  // Returns the seconds of the day the title line shows, less the
+  // seconds of the day of UTC now plus `offset_s`, as -43200..43199.
+  auto off_by = [&](const std::string& window, int offset_s) {
+    std::smatch m;
+    const std::string title = t.row(window, 1);
+    if (!std::regex_search(title, m, std::regex("TIME: (\\d\\d):(\\d\\d):(\\d\\d)"))) {
+      ADD_FAILURE() << window << ": " << title;
+      return 99999;
+    }
+    const int shown = std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]);
+    const int want = static_cast<int>((time(nullptr) + offset_s) % 86400);
+    return ((shown - want) % 86400 + 86400 + 43200) % 86400 - 43200;
+  };
+  ASSERT_TRUE(t.wait_for("local", "RECV BUFF"));
+  ASSERT_TRUE(t.wait_for("utc", "RECV BUFF"));
+  EXPECT_LE(std::abs(off_by("local", 3 * 3600)), 3);
+  EXPECT_LE(std::abs(off_by("utc", 0)), 3);
+}
+
 // A COM port that cannot be opened: one line on stderr naming the port,
 // the device and the reason, exit status 2, nothing on the screen.
 TEST(EndToEndStart, AnUnopenableComPortEndsWithStatus2) {

@@ -62,6 +62,7 @@ Harness::Harness(HarnessOptions options) : m_options(std::move(options)) {
   if (m_options.prepare) m_options.prepare(m_dir);
   if (m_options.read_only_dir) chmod(m_dir.c_str(), 0555);
   m_machine = std::make_unique<SimMachine>(m_options.start_time);
+  m_machine->set_utc(m_options.utc);
   m_video = std::make_unique<VideoAdapter>();
   m_video->set_monochrome(m_options.monochrome);
   m_ui = std::make_unique<HeadlessUi>();
@@ -79,6 +80,7 @@ Harness::Harness(HarnessOptions options) : m_options(std::move(options)) {
   }
   m_parts = std::make_unique<Parts>(*this, *m_machine, *m_video, *m_ui, *m_tones, std::move(drives));
   m_parts->printers.set_parallel(0, m_dir + "/lpt1.out");
+  m_parts->dos.set_utc(m_options.utc);
   m_program = std::make_unique<Program>(m_parts->platform);
   m_program->start.args = m_options.args;
   m_program->start.call_sign = m_options.call_sign;

@@ -26,6 +26,7 @@ struct HarnessOptions {
   std::string call_sign = "SAMPLE";
   bool monochrome = false;
   int64_t start_time = local_time_us(2026, 12, 20, 10, 0, 0);
+  bool utc = false;                        // the host setting time = utc (the clock's zone text "UTC")
   int fail_allocation = 0;
   // Runs on the start directory before the program starts (to lay files).
   std::function<void(const std::string& dir)> prepare;

@@ -342,6 +342,22 @@ TEST_F(HostOptions, EightBitAltIsOffUnlessSet) {
   EXPECT_EQ(parse({"--eight-bit-alt=8"}).error, "zephtron: --eight-bit-alt: bad eight-bit-alt '8': use yes or no");
 }
 
+TEST_F(HostOptions, TheClockIsLocalUnlessTimeIsUtcOrUtcIsGiven) {
+  EXPECT_FALSE(parse({}).config.utc);
+  write_config(m_dir + "/z.conf", "time = UTC\n");
+  m_env["ZEPHTRON_CONFIG"] = m_dir + "/z.conf";
+  EXPECT_TRUE(parse({}).config.utc);
+  write_config(m_dir + "/z.conf", "time = local\n");
+  EXPECT_FALSE(parse({}).config.utc);
+  EXPECT_TRUE(parse({"--utc"}).config.utc);  // the option wins
+  write_config(m_dir + "/z.conf", "time = gmt\n");
+  EXPECT_EQ(parse({}).error, "zephtron: " + m_dir + "/z.conf:1: bad time 'gmt': use utc or local");
+  write_config(m_dir + "/z.conf", "utc = yes\n");  // an option, no key of the file
+  EXPECT_NE(parse({}).error.find("unknown key 'utc'"), std::string::npos);
+  m_env.erase("ZEPHTRON_CONFIG");
+  EXPECT_EQ(parse({"--utc=yes"}).error, "zephtron: option '--utc' takes no value");
+}
+
 TEST_F(HostOptions, BadSoundCardSettingsGiveOneClearLine) {
   const std::string ptt_usage =
       "': use none, rts:DEVICE, dtr:DEVICE, hamlib:MODEL:DEVICE[@SPEED] or rigctld[:PORT]";

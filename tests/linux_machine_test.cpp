@@ -192,6 +192,9 @@ TEST(LinuxMachineClock, NowIsLocalCivilTime) {
     const int64_t utc = static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
     const int64_t offset = m.now_us() - utc;
     EXPECT_NEAR(static_cast<double>(offset), 3.0 * 3600e6, 1e6);
+    // The host setting time = utc: the clock is UTC whatever TZ says.
+    m.set_utc(true);
+    EXPECT_NEAR(static_cast<double>(m.now_us() - utc), 0.0, 1e6);
   }
   if (old) setenv("TZ", saved.c_str(), 1);
   else unsetenv("TZ");

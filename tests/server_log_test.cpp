@@ -71,6 +71,31 @@ TEST(ServerLog, ACallerIsLoggedUnderTheLogOnDateAcrossMidnight) {
   EXPECT_FALSE(r.h.file_exists("LOG/05-15-26"));
 }
 
+// With the clock on UTC every stamp says UTC: the logged-on and logged-off
+// replies, the log's records and a written message's first line; the
+// settings file keeps its own zone.
+TEST(ServerLog, OnUtcEveryStampSaysUtc) {
+  ServerSetup s;
+  s.utc = true;
+  s.daylight = 1;
+  ServerRig r(s);
+  r.enter();
+  const std::string stamp = "( 05/14/26  13:0\\d:\\d\\d UTC - )";
+  std::smatch on, off;
+  const std::string on_reply = r.log_on();
+  ASSERT_TRUE(std::regex_search(on_reply, on, std::regex("LOGGED ON " + stamp + "AB1CD DE N0ZEP"))) << on_reply;
+  r.command("//WRITE QSL VIA BURO //END");
+  EXPECT_TRUE(std::regex_match(r.file("MSG/AB1CD.A"), std::regex("\r\n" + stamp + "\r\n QSL VIA BURO //END\r\n")))
+      << r.file("MSG/AB1CD.A");
+  const std::string off_reply = r.command("//EXIT");
+  ASSERT_TRUE(std::regex_search(off_reply, off, std::regex("LOGGED OFF " + stamp + "AB1CD DE N0ZEP"))) << off_reply;
+  EXPECT_EQ(r.file("LOG/05-14-26"),
+            record("AB1CD\n", 15) + record(on[1].str() + "LOG ON\n", 40) + record(off[1].str() + "LOG OFF\n\n", 40));
+  const std::string settings = r.file("RTYCONFG.DAT");
+  ASSERT_EQ(settings.size(), 781u);
+  EXPECT_EQ(settings[6], 'E');  // the time-zone letter as it was
+}
+
 TEST(ServerLog, ThreeCallersGiveOneFileOfThreeGroupsInLogOffOrder) {
   ServerRig r;
   r.enter();

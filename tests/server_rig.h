@@ -30,6 +30,7 @@ struct ServerSetup {
   std::map<std::string, std::string> files = {{"PIX/DISK.DAT", "DISK NR 7\r\n"}};
   std::string call_sign = "N0ZEP";
   int64_t start_time = local_time_us(2026, 5, 14, 13, 0, 0);
+  bool utc = false;  // the host setting time = utc
 };
 
 // Writes RTYCONFG.DAT for a server set-up in a start directory and lays
@@ -135,6 +136,7 @@ class ServerRig {
     HarnessOptions o;
     o.call_sign = setup.call_sign;
     o.start_time = setup.start_time;
+    o.utc = setup.utc;
     o.prepare = [this](const std::string& dir) { lay_out_server(dir, setup); };
     return o;
   }

@@ -440,6 +440,12 @@ TEST_F(TypeModeTest, DateAndTimeCarryTheZoneSuffix) {
   p.cfg.working.daylight = 2;
   format_date_time(p, text);
   EXPECT_STREQ(text, " 12/20/26  10:00:02 CST ");
+  // The clock on UTC (time = utc): the zone is UTC, the settings stay.
+  p.pf.machine.set_utc(true);
+  format_date_time(p, text);
+  EXPECT_STREQ(text, " 12/20/26  10:00:02 UTC ");
+  EXPECT_EQ(p.cfg.working.zone, 'C');
+  p.pf.machine.set_utc(false);
 
   start_type_mode();
   take();

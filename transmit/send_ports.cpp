@@ -13,14 +13,15 @@
 
 namespace zt {
 
+// Departure: the zone comes from zone_text(), which says "UTC" while the
+// clock runs on UTC (the host setting time = utc), where the letter and
+// the daylight-time setting would name a local zone the clock is not in.
 void format_date_time(const Program& p, char out[64]) {
   DosDate d = p.pf.clock.dos_date();
   DosTime t = p.pf.clock.dos_time();
-  char zone = static_cast<char>(p.cfg.working.zone);
-  char suffix[8];
-  std::snprintf(suffix, sizeof suffix, p.cfg.working.daylight == 1 ? " %cDT " : " %cST ", zone);
-  std::snprintf(out, 64, " %.2d/%.2d/%.2d  %.2d:%.2d:%.2d%s", d.month % 100, d.day % 100, d.year % 100,
-                t.hour % 100, t.minute % 100, t.second % 100, suffix);
+  char zone[4];
+  std::snprintf(out, 64, " %.2d/%.2d/%.2d  %.2d:%.2d:%.2d %s ", d.month % 100, d.day % 100, d.year % 100,
+                t.hour % 100, t.minute % 100, t.second % 100, zone_text(p, zone));
 }
 
 void send_date_time(Program& p) {

@@ -45,6 +45,7 @@ int64_t LinuxMachine::now_us() const {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   const int64_t sec = ts.tv_sec;
+  if (utc()) return sec * 1000000 + ts.tv_nsec / 1000;
   if (sec >= m_offset_until_s.load(std::memory_order_relaxed) ||
       sec < m_offset_from_s.load(std::memory_order_relaxed)) {
     // A new minute (or the clock was set back): the zone offset again,

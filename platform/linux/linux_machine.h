@@ -46,7 +46,8 @@ class LinuxMachine : public Machine {
   void attach(Ui& ui, const VideoAdapter& video, BiosKeyboard& keyboard);
 
   // Returns the local civil time: CLOCK_REALTIME plus the zone offset of
-  // localtime_r, which is looked up again at each new minute.
+  // localtime_r, which is looked up again at each new minute; under utc()
+  // CLOCK_REALTIME as it is.
   int64_t now_us() const override;
   void idle() override;
   // Writes the eventfd; safe from any thread and from signal handlers.
