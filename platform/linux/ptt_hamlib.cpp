@@ -68,7 +68,7 @@ std::string HamlibPtt::explain(int code, bool full) const {
   }
   if (code == -RIG_EINVAL && daemon)
     return full ? "the daemon keys no PTT (Invalid parameter): start rigctld with -P RIG, the rig's own command"
-                : "the daemon keys no PTT (rigctld -P RIG)";
+                : "the daemon keys no PTT (-P RIG)";
   if (code == -RIG_EINVAL && m_rig && m_rig->caps->ptt_type == RIG_PTT_NONE) {
     const std::string model = std::to_string(m_config.model);
     if (!m_rig->caps->set_ptt)
@@ -76,7 +76,7 @@ std::string HamlibPtt::explain(int code, bool full) const {
                   : "the model has no PTT command";
     return full ? "Hamlib's model " + model + " keys no PTT unless told (Invalid parameter): run rigctld -m " + model +
                       " -r " + m_config.device + " -P RIG and use --ptt rigctld"
-                : "the model keys no PTT (rigctld -P RIG)";
+                : "the model keys no PTT (-P RIG)";
   }
   return hamlib_error(code);
 }
