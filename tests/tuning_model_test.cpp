@@ -3,14 +3,18 @@
 // low on the scale; the picture at any width shows a narrow tone in the
 // column its frequency maps to, newest line first, and scrolls by the lines
 // pushed; a click hands the column's frequency to the source attached and
-// to none after it detached; the scale row's labels and markers sit at
+// to none after it detached; the change hook is called for each change
+// and not once cleared; the scale row's labels and markers sit at
 // their columns; the status row keeps each field in its place; the colour
 // scale's lightness rises with the intensity.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "platform/tuning/colour_scale.h"
@@ -152,6 +156,43 @@ TEST(TuningModel, FrequenciesMapToColumnsAndAClickRetunesTheSourceAttached) {
   EXPECT_EQ(model.click(40, 80), 0);
   EXPECT_EQ(a.retuned, (std::vector<double>{1810, 1005}));
   EXPECT_TRUE(b.retuned.empty());
+}
+
+// The hook a front end wakes itself with: called for every change of what
+// is shown, never for what changes nothing, and never again once cleared,
+// though a source goes on pushing from its own thread.
+TEST(TuningModel, TheChangeHookIsCalledForEachChangeAndNeverOnceCleared) {
+  TuningModel model;
+  RecordingSource source;
+  std::atomic<int> calls{0};
+  model.set_on_change([&] { ++calls; });
+  model.push(line_at(model.span(), 1000), Status{});  // nobody attached: no change
+  model.set_status(Status{});                         // the same: no change
+  EXPECT_EQ(calls, 0);
+  model.attach(&source);
+  EXPECT_EQ(calls, 1);
+  model.push(line_at(model.span(), 1000), Status{});
+  EXPECT_EQ(calls, 2);
+  Status locked;
+  locked.afc = AfcState::Locked;
+  model.set_status(locked);
+  model.set_status(locked);
+  EXPECT_EQ(calls, 3);
+  model.detach(&source);
+  EXPECT_EQ(calls, 4);
+
+  model.attach(&source);
+  std::atomic<bool> stop{false};
+  std::thread feeder([&] {
+    while (!stop) model.push(line_at(model.span(), 1500), Status{});
+  });
+  while (calls < 100) std::this_thread::yield();
+  model.set_on_change(nullptr);
+  const int after = calls;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  stop = true;
+  feeder.join();
+  EXPECT_EQ(calls, after);
 }
 
 TEST(TuningModel, TheScaleRowLabelsItsColumnsAndMarksTheTones) {

@@ -11,24 +11,40 @@ namespace zt::tuning {
 
 TuningModel::TuningModel(Span span) : m_span(span) {}
 
+void TuningModel::set_on_change(std::function<void()> hook) {
+  std::lock_guard h(m_hook_lock);
+  m_on_change = std::move(hook);
+}
+
+void TuningModel::changed() {
+  std::lock_guard h(m_hook_lock);
+  if (m_on_change) m_on_change();
+}
+
 void TuningModel::attach(TuningSource* source) {
-  std::lock_guard s(m_source_lock);
-  m_source = source;
-  std::lock_guard g(m_lock);
-  m_shown = source != nullptr;
-  m_history.assign(kHistory, Line{});
-  m_pushed = 0;
-  m_status = Status{};
-  ++m_version;
+  {
+    std::lock_guard s(m_source_lock);
+    m_source = source;
+    std::lock_guard g(m_lock);
+    m_shown = source != nullptr;
+    m_history.assign(kHistory, Line{});
+    m_pushed = 0;
+    m_status = Status{};
+    ++m_version;
+  }
+  changed();
 }
 
 void TuningModel::detach(TuningSource* source) {
-  std::lock_guard s(m_source_lock);
-  if (m_source != source || !source) return;
-  m_source = nullptr;
-  std::lock_guard g(m_lock);
-  m_shown = false;
-  ++m_version;
+  {
+    std::lock_guard s(m_source_lock);
+    if (m_source != source || !source) return;
+    m_source = nullptr;
+    std::lock_guard g(m_lock);
+    m_shown = false;
+    ++m_version;
+  }
+  changed();
 }
 
 void TuningModel::push(const Line& line, const Status& status) {
@@ -40,14 +56,17 @@ void TuningModel::push(const Line& line, const Status& status) {
     m_status = status;
     ++m_version;
   }
-  if (m_on_change) m_on_change();
+  changed();
 }
 
 void TuningModel::set_status(const Status& status) {
-  std::lock_guard g(m_lock);
-  if (status == m_status) return;
-  m_status = status;
-  ++m_version;
+  {
+    std::lock_guard g(m_lock);
+    if (status == m_status) return;
+    m_status = status;
+    ++m_version;
+  }
+  changed();
 }
 
 bool TuningModel::shown() const {

@@ -130,13 +130,18 @@ class TuningModel {
   // frequency. Returns that frequency, or 0 when no source is attached.
   double click(int column, int columns);
 
-  // Called, from the source's thread and without a lock held, after each
-  // push (a front end that sleeps until told can wake itself). Set once,
-  // before a source attaches.
-  void set_on_change(std::function<void()> hook) { m_on_change = std::move(hook); }
+  // Called after each change of what is shown (a push, a new status,
+  // attach(), detach()), from the thread that made it and without the
+  // model's own locks held, so that a front end that sleeps until told can
+  // wake itself. May be set or cleared (null) at any time: once it returns,
+  // the previous hook is not running and is never called again.
+  void set_on_change(std::function<void()> hook);
 
  private:
+  void changed();
+
   const Span m_span;
+  std::mutex m_hook_lock;  // the hook, while it is called
   std::function<void()> m_on_change;
 
   std::mutex m_source_lock;  // the source, while a click is handed on
