@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
   // the terminal unit moves there; until then they serve as serial
   // printers, opened only when printed to.
   zt::Uart8250 com[3] = {zt::Uart8250(0x3F8), zt::Uart8250(0x2F8), zt::Uart8250(0x3E8)};
-  // The sound-card terminal unit's tuning display, shown below row 25.
+  // The sound-card terminal unit's tuning display, shown below row 25 (in
+  // the window, the panel below the text screen).
   zt::tuning::TuningModel tuning({config.modem.tuning_low_hz, config.modem.tuning_high_hz});
   zt::HostWiring wiring({config.ports[0], config.ports[1], config.ports[2]}, {&com[0], &com[1], &com[2]}, machine,
                          config.modem);
@@ -131,7 +132,9 @@ int main(int argc, char** argv) {
   {
     std::unique_ptr<zt::Ui> front_end;
     if (config.display.window) {
-      auto window = std::make_unique<zt::SdlUi>(font, zt::SdlUi::Options{});
+      zt::SdlUi::Options window_options;
+      window_options.tuning = &tuning;
+      auto window = std::make_unique<zt::SdlUi>(font, window_options);
       if (!window->error().empty()) {
         std::cerr << "zephtron: " << window->error() << "\n";
         return 2;

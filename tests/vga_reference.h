@@ -2,7 +2,8 @@
 // What the window must show, made by the test from the font file alone: a
 // PSF font (version 1 or 2) read with its Unicode table, and a row of text cells drawn as
 // the VGA draws them (9 x 16 cells, the ninth column repeating the eighth
-// for 0xC0-0xDF, attribute bit 7 blinking, the sixteen colours).
+// for 0xC0-0xDF, attribute bit 7 blinking, the sixteen colours), and the
+// text a captured cell shows read back by matching the font's glyphs.
 #include <zlib.h>
 
 #include <array>
@@ -95,6 +96,43 @@ inline std::array<uint32_t, 144> reference_cell(const ReferenceFont& f, uint8_t 
     }
   }
   return px;
+}
+
+// The 9 x 16 pixels of a character of the font in any two colours
+// (0xRRGGBB), as the tuning panel draws its rows: no ninth-column repeat.
+inline std::array<uint32_t, 144> reference_text_cell(const ReferenceFont& f, uint8_t ch, uint32_t fg, uint32_t bg) {
+  std::array<uint32_t, 144> px{};
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 9; ++x) px[y * 9 + x] = x < 8 && ((f.glyph[ch][y] >> (7 - x)) & 1) ? fg : bg;
+  return px;
+}
+
+// Reads the character of a cell of 9 x 16 pixels (each a square of `scale`,
+// the cell's top left at x, y of the pixels): the printable ASCII character
+// whose glyph the cell shows in some two colours (a blank in one), or 0
+// when none matches (the cursor over it, a graphic character).
+inline char read_text_cell(const ReferenceFont& f, const std::vector<uint32_t>& px, int width, int x, int y, int scale) {
+  uint32_t cell[144];
+  for (int cy = 0; cy < 16; ++cy)
+    for (int cx = 0; cx < 9; ++cx)
+      cell[cy * 9 + cx] = px[static_cast<size_t>(y + cy * scale) * width + x + cx * scale];
+  bool uniform = true;
+  for (uint32_t v : cell) uniform = uniform && v == cell[0];
+  if (uniform) return ' ';
+  for (int ch = 0x21; ch < 0x7F; ++ch) {
+    bool have_fg = false, have_bg = false, match = true;
+    uint32_t fg = 0, bg = 0;
+    for (int i = 0; i < 144 && match; ++i) {
+      const int cx = i % 9, cy = i / 9;
+      const bool on = cx < 8 && ((f.glyph[ch][cy] >> (7 - cx)) & 1);
+      uint32_t& want = on ? fg : bg;
+      bool& have = on ? have_fg : have_bg;
+      if (!have) want = cell[i], have = true;
+      match = cell[i] == want;
+    }
+    if (match && (!have_fg || !have_bg || fg != bg)) return static_cast<char>(ch);
+  }
+  return 0;
 }
 
 }  // namespace zt

@@ -2,7 +2,8 @@
 // A display of the test's own for the window front end: an Xvfb server on
 // a free display number (it picks one itself, -displayfd), the real program
 // started on it, its window found by the program's process id, its pixels
-// read back (XGetImage) and keys sent as a keyboard would (XTest).
+// read back (XGetImage), keys and clicks sent as a keyboard and a mouse
+// would (XTest).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zt {
@@ -158,6 +160,23 @@ class XTestDisplay {
     key(sym, true);
     key(sym, false);
     for (auto it = mods.rbegin(); it != mods.rend(); ++it) key(*it, false);
+  }
+  // A click of a mouse button at a point of the window (the pointer moved
+  // there first).
+  void click(Window w, int x, int y, unsigned button = 1) {
+    Window child;
+    int rx = 0, ry = 0;
+    XTranslateCoordinates(m_dpy, w, DefaultRootWindow(m_dpy), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(m_dpy, -1, rx, ry, CurrentTime);
+    XTestFakeButtonEvent(m_dpy, button, True, CurrentTime);
+    XTestFakeButtonEvent(m_dpy, button, False, CurrentTime);
+    XSync(m_dpy, False);
+  }
+  // The window's size (0 x 0 when it is gone).
+  std::pair<int, int> size(Window w) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(m_dpy, w, &a)) return {0, 0};
+    return {a.width, a.height};
   }
   void resize(Window w, int width, int height) {
     XResizeWindow(m_dpy, w, static_cast<unsigned>(width), static_cast<unsigned>(height));

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <time.h>
@@ -12,6 +13,7 @@
 #include <future>
 
 #include "platform/keyboard.h"
+#include "platform/linux/sdl_tuning_panel.h"
 #include "platform/pc_palette.h"
 #include "platform/video.h"
 
@@ -19,7 +21,7 @@ namespace zt {
 
 namespace {
 
-constexpr int kWakeScreen = 1, kWakeBell = 2, kWakeQuit = 3;
+constexpr int kWakeScreen = 1, kWakeBell = 2, kWakeQuit = 3, kWakeTuning = 4;
 
 int64_t steady_us() {
   timespec ts{};
@@ -28,39 +30,70 @@ int64_t steady_us() {
 }
 
 using Picture = TextScreenPicture;
+using Panel = TuningPanelPicture;
 
-// Where the picture stands in the window: its scale and its top left.
+constexpr int64_t kPanelIntervalUs = 1000000 / SdlUi::kPanelDrawsPerSecond;
+// Room the first window leaves on the desktop for its frame and the
+// desktop's own bars.
+constexpr int kRoomW = 32, kRoomH = 64;
+
+// Where the picture stands in the window: its scale and its top left; the
+// tuning panel's waterfall lines below the text screen (0: no panel).
 struct Layout {
   int scale = 1, x = 0, y = 0;
+  int lines = 0;
+  int height() const { return Picture::kHeight + (lines > 0 ? Panel::height_for(lines) : 0); }
 };
 
-Layout layout_for(int w, int h) {
+// The largest scale at which the text screen (and the panel with its
+// fewest lines) fits; the panel takes the height left at that scale, up to
+// its most lines.
+Layout layout_for(int w, int h, bool panel) {
   Layout l;
-  l.scale = std::max(1, std::min(w / Picture::kWidth, h / Picture::kHeight));
+  const int least = Picture::kHeight + (panel ? Panel::height_for(Panel::kMinLines) : 0);
+  l.scale = std::max(1, std::min(w / Picture::kWidth, h / least));
+  if (panel)
+    l.lines = std::clamp(h / l.scale - Picture::kHeight - Panel::kWaterfallY, Panel::kMinLines, Panel::kMaxLines);
   l.x = (w - Picture::kWidth * l.scale) / 2;
-  l.y = (h - Picture::kHeight * l.scale) / 2;
+  l.y = (h - l.height() * l.scale) / 2;
   return l;
 }
 
-// Copies a rectangle of the picture into the window's surface, each pixel
-// a square of scale x scale; returns the rectangle of the window it drew
-// (clipped to the surface).
-SDL_Rect copy_scaled(SDL_Surface* s, const Picture& pic, const Picture::Rect& r, const Layout& l,
-                     const uint32_t lut[16]) {
-  SDL_Rect out{l.x + r.x * l.scale, l.y + r.y * l.scale, r.w * l.scale, r.h * l.scale};
+// The waterfall lines the panel is given when it comes: what the desktop's
+// height leaves below the text screen at the scale.
+int panel_lines_for(int desktop_h, int scale) {
+  return std::clamp((desktop_h - kRoomH) / scale - Picture::kHeight - Panel::kWaterfallY, Panel::kMinLines,
+                    Panel::kMaxLines);
+}
+
+// Copies a rectangle of a picture (src_w pixels wide, its top left at ox, oy
+// in the window) into the window's surface, each pixel a square of scale x
+// scale mapped to the surface's format by `lut`; returns the rectangle of
+// the window it drew (clipped to the surface).
+template <typename Pixel>
+SDL_Rect copy_scaled(SDL_Surface* s, const Pixel* src, int src_w, const Picture::Rect& r, int ox, int oy, int scale,
+                     const uint32_t* lut, int lut_size) {
+  SDL_Rect out{ox + r.x * scale, oy + r.y * scale, r.w * scale, r.h * scale};
   SDL_Rect clip{0, 0, s->w, s->h};
   SDL_Rect drawn;
   if (!SDL_IntersectRect(&out, &clip, &drawn)) return SDL_Rect{0, 0, 0, 0};
   const int bpp = s->format->BytesPerPixel;
   std::vector<uint8_t> line(static_cast<size_t>(drawn.w) * bpp);
+  int made = -1;  // the picture's row `line` holds
   for (int wy = drawn.y; wy < drawn.y + drawn.h; ++wy) {
-    const int py = (wy - l.y) / l.scale;
-    // One window row from the picture's row, then the same bytes for the
-    // other rows of the square (the loop meets them in turn).
-    const uint8_t* src = pic.pixels() + static_cast<size_t>(py) * Picture::kWidth;
-    for (int wx = drawn.x, k = 0; wx < drawn.x + drawn.w; ++wx, ++k) {
-      const uint32_t v = lut[src[(wx - l.x) / l.scale] & 0x0F];
-      std::memcpy(&line[static_cast<size_t>(k) * bpp], &v, static_cast<size_t>(bpp));  // little-endian
+    const int py = (wy - oy) / scale;
+    // One window row from the picture's row, each pixel `scale` times, the
+    // same bytes for the other rows of the square.
+    if (py != made) {
+      const Pixel* row = src + static_cast<size_t>(py) * src_w;
+      uint8_t* out = line.data();
+      for (int wx = drawn.x, end = drawn.x + drawn.w; wx < end;) {
+        const int px = (wx - ox) / scale;
+        const uint32_t v = lut[std::min<int>(row[px], lut_size - 1)];
+        for (const int next = std::min(end, ox + (px + 1) * scale); wx < next; ++wx, out += bpp)
+          std::memcpy(out, &v, static_cast<size_t>(bpp));  // little-endian
+      }
+      made = py;
     }
     std::memcpy(static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(wy) * s->pitch +
                     static_cast<size_t>(drawn.x) * bpp,
@@ -76,6 +109,7 @@ SdlUi::SdlUi(const CellFont& font, const Options& options) {
   std::promise<std::string> ready;
   std::future<std::string> started = ready.get_future();
   m_thread = std::thread([this, &font, options, &ready] {
+    pthread_setname_np(pthread_self(), "zt-window");  // for top -H and the benchmarks
     // SDL keeps its hands off the signals: the program's own handlers
     // unkey the transmitter on SIGTERM and SIGINT.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -92,10 +126,22 @@ SdlUi::SdlUi(const CellFont& font, const Options& options) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   });
   m_error = started.get();
-  if (!m_error.empty()) m_thread.join();
+  if (!m_error.empty()) {
+    m_thread.join();
+    return;
+  }
+  m_tuning = options.tuning;
+  if (m_tuning) {
+    m_tuning->set_on_change([this] {
+      if (!m_tuning_changed.exchange(true)) wake(kWakeTuning);
+    });
+    wake(kWakeTuning);  // it may have changed before the hook was set
+  }
 }
 
 SdlUi::~SdlUi() {
+  // The model outlives the window: from here on it calls nothing of ours.
+  if (m_tuning) m_tuning->set_on_change(nullptr);
   if (m_thread.joinable()) {
     m_quit = true;
     wake(kWakeQuit);
@@ -178,39 +224,106 @@ void SdlUi::pump(BiosKeyboard& kbd) {
 }
 
 void SdlUi::run(const CellFont& font, Options options, std::promise<std::string>* ready) {
+  tuning::TuningModel* const model = options.tuning;
+  SDL_Rect usable{0, 0, Picture::kWidth, Picture::kHeight};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  // A panel shown from the start has its room in the first window.
+  const bool panel_at_start = model && model->shown();
   int scale = options.scale;
   if (scale <= 0) {
-    SDL_Rect usable{0, 0, Picture::kWidth, Picture::kHeight};
-    SDL_GetDisplayUsableBounds(0, &usable);
-    scale = std::max(1, std::min((usable.w - 32) / Picture::kWidth, (usable.h - 64) / Picture::kHeight));
+    const int least = Picture::kHeight + (panel_at_start ? Panel::height_for(Panel::kMinLines) : 0);
+    scale = std::max(1, std::min((usable.w - kRoomW) / Picture::kWidth, (usable.h - kRoomH) / least));
   }
+  const int first_h = Picture::kHeight * scale +
+                      (panel_at_start ? Panel::height_for(panel_lines_for(usable.h, scale)) * scale : 0);
   SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        Picture::kWidth * scale, Picture::kHeight * scale,
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+                                        Picture::kWidth * scale, first_h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
   if (!window) {
     ready->set_value(std::string("cannot open the window: ") + SDL_GetError());
     return;
   }
-  SDL_SetWindowMinimumSize(window, Picture::kWidth, Picture::kHeight);
+  auto set_minimum = [&](bool panel) {
+    SDL_SetWindowMinimumSize(window, Picture::kWidth,
+                             Picture::kHeight + (panel ? Panel::height_for(Panel::kMinLines) : 0));
+  };
+  set_minimum(panel_at_start);
   SDL_StartTextInput();
   ready->set_value("");
 
   Picture picture(font);
+  Panel panel(font);
   SdlKeyboard keyboard;
   AdapterState state;
   SDL_Surface* surface = nullptr;
   Layout layout;
   uint32_t lut[16];
+  uint32_t panel_lut[kPanelColours];
   bool whole = true;  // the whole window is drawn afresh
   std::vector<KeyboardAction> actions;
+
+  // The panel: whether it is part of the picture, whether the model
+  // changed since it was last drawn, when it may be drawn next, and the
+  // window's height before it grew for the panel and after (0: it did not).
+  bool panel_on = panel_at_start;
+  bool panel_pending = panel_on;
+  int64_t panel_due = 0;
+  int before_h = panel_at_start ? Picture::kHeight * scale : 0, grown_h = panel_at_start ? first_h : 0;
 
   auto take_surface = [&] {
     surface = SDL_GetWindowSurface(window);
     if (!surface) return;
-    layout = layout_for(surface->w, surface->h);
+    layout = layout_for(surface->w, surface->h, panel_on);
+    if (panel_on) panel.set_lines(layout.lines);
     for (int i = 0; i < 16; ++i)
       lut[i] = SDL_MapRGB(surface->format, kPcPalette[i].r, kPcPalette[i].g, kPcPalette[i].b);
+    for (int i = 0; i < kPanelColours; ++i) {
+      const tuning::Rgb c = panel_colour(static_cast<uint16_t>(i));
+      panel_lut[i] = SDL_MapRGB(surface->format, c.r, c.g, c.b);
+    }
     whole = true;
+  };
+  // The panel comes or goes: the window grows to hold it at the scale the
+  // text screen has (its waterfall as tall as the desktop leaves room for),
+  // and shrinks back as it was if nobody changed its size meanwhile.
+  auto show_panel = [&](bool on) {
+    panel_on = on;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (on) {
+      const int s = layout_for(w, h, false).scale;
+      SDL_Rect bounds{0, 0, w, h};
+      SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &bounds);
+      const int need = (Picture::kHeight + Panel::height_for(panel_lines_for(bounds.h, s))) * s;
+      before_h = grown_h = 0;
+      if (h < need) {
+        // Up as far as needed for the whole window to stay on the desktop.
+        int x = 0, y = 0, top = 0, bottom = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowBordersSize(window, &top, nullptr, &bottom, nullptr);
+        if (y + need + bottom > bounds.y + bounds.h)
+          SDL_SetWindowPosition(window, x, std::max(bounds.y + top, bounds.y + bounds.h - need - bottom));
+        SDL_SetWindowSize(window, w, need);
+        before_h = h;
+        grown_h = need;
+      }
+      set_minimum(true);
+    } else {
+      set_minimum(false);
+      if (grown_h > 0 && h == grown_h) SDL_SetWindowSize(window, w, before_h);
+      before_h = grown_h = 0;
+    }
+    panel.invalidate();
+    panel_pending = on;
+    surface = nullptr;
+    whole = true;
+  };
+  // A left click on the panel's columns tunes.
+  auto click = [&](int wx, int wy) {
+    if (!surface || layout.lines == 0) return;
+    const int dx = wx - layout.x, dy = wy - layout.y - Picture::kHeight * layout.scale;
+    if (dx < 0 || dy < 0) return;
+    const int column = panel.column_at(dx / layout.scale, dy / layout.scale);
+    if (column >= 0) model->click(column, Panel::kColumns);
   };
   auto paste = [&](char* text) {
     if (!text) return;
@@ -249,6 +362,7 @@ void SdlUi::run(const CellFont& font, Options options, std::promise<std::string>
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_MIDDLE) paste(SDL_GetPrimarySelectionText());
+        else if (e.button.button == SDL_BUTTON_LEFT && panel_on) click(e.button.x, e.button.y);
         break;
       default:
         if (e.type == m_event_type) {
@@ -280,20 +394,46 @@ void SdlUi::run(const CellFont& font, Options options, std::promise<std::string>
     actions.clear();
     if (m_quit) break;
 
+    if (model) {
+      if (m_tuning_changed.exchange(false)) panel_pending = true;
+      if (model->shown() != panel_on) show_panel(!panel_on);
+      if (!panel_on) panel_pending = false;
+    }
     if (!surface) take_surface();
     const int64_t now = steady_us();
     if (surface) {
       const std::vector<Picture::Rect>& rects = picture.update(state, blink_phase(now));
+      // The panel at once when the window is drawn afresh, else when the
+      // model changed and its interval has passed.
+      const std::vector<Panel::Rect>* panel_rects = nullptr;
+      if (panel_on && (whole || (panel_pending && now >= panel_due))) {
+        if (whole) panel.invalidate();
+        panel_rects = &panel.update(*model);
+        panel_pending = false;
+        panel_due = now + kPanelIntervalUs;
+      }
+      const int panel_y = layout.y + Picture::kHeight * layout.scale;
       if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
       std::vector<SDL_Rect> drawn;
       if (whole) {
         SDL_FillRect(surface, nullptr, lut[0]);
-        copy_scaled(surface, picture, {0, 0, Picture::kWidth, Picture::kHeight}, layout, lut);
+        copy_scaled(surface, picture.pixels(), Picture::kWidth, {0, 0, Picture::kWidth, Picture::kHeight}, layout.x,
+                    layout.y, layout.scale, lut, 16);
+        if (panel_on)
+          copy_scaled(surface, panel.pixels(), Panel::kWidth, {0, 0, Panel::kWidth, panel.height()}, layout.x,
+                      panel_y, layout.scale, panel_lut, kPanelColours);
       } else {
         for (const Picture::Rect& r : rects) {
-          SDL_Rect d = copy_scaled(surface, picture, r, layout, lut);
+          SDL_Rect d = copy_scaled(surface, picture.pixels(), Picture::kWidth, r, layout.x, layout.y, layout.scale,
+                                   lut, 16);
           if (d.w > 0 && d.h > 0) drawn.push_back(d);
         }
+        if (panel_rects)
+          for (const Panel::Rect& r : *panel_rects) {
+            SDL_Rect d = copy_scaled(surface, panel.pixels(), Panel::kWidth, r, layout.x, panel_y, layout.scale,
+                                     panel_lut, kPanelColours);
+            if (d.w > 0 && d.h > 0) drawn.push_back(d);
+          }
       }
       if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
       if (whole) {
@@ -305,13 +445,15 @@ void SdlUi::run(const CellFont& font, Options options, std::promise<std::string>
         ++m_frames;
       }
     }
-    // Asleep until the next event, or the next blink edge while something
-    // blinks.
-    if (Picture::blinks(state)) {
-      timeout_ms = static_cast<int>((next_blink_edge_us(now) - steady_us() + 999) / 1000);
-      if (timeout_ms < 1) timeout_ms = 1;
-    } else {
-      timeout_ms = -1;
+    // Asleep until the next event, the next blink edge while something
+    // blinks, or the panel's next turn while the model has news for it.
+    timeout_ms = -1;
+    const int64_t after = steady_us();
+    if (Picture::blinks(state))
+      timeout_ms = std::max(1, static_cast<int>((next_blink_edge_us(now) - after + 999) / 1000));
+    if (panel_pending) {
+      const int until = std::max(1, static_cast<int>((panel_due - after + 999) / 1000));
+      timeout_ms = timeout_ms < 0 ? until : std::min(timeout_ms, until);
     }
   }
   SDL_StopTextInput();

@@ -15,6 +15,14 @@
 // to the screen, each pixel an integer square (the largest scale that fits
 // the window, the picture centred on black).
 //
+// While a sound-card terminal unit feeds the tuning display's model, a
+// panel below the text screen shows it (sdl_tuning_panel.h) and the window
+// grows to hold it (shrinking again when it goes); the text screen's pixels
+// stay as they are, at the top of the picture. The model wakes the thread
+// when it changes; the panel is drawn at most kPanelDrawsPerSecond times a
+// second, only when something in it changed. A left click on the panel
+// puts the signal's centre on the clicked column's frequency.
+//
 // Closing the window ends the program as a terminating signal does
 // (SIGTERM: the transmitter is unkeyed and the serial lines are given
 // back); the program's own way out is Ctrl-O, Ctrl-U.
@@ -31,6 +39,7 @@
 #include "platform/linux/psf_font.h"
 #include "platform/linux/sdl_keys.h"
 #include "platform/linux/sdl_screen.h"
+#include "platform/tuning/tuning_model.h"
 #include "platform/ui.h"
 
 namespace zt {
@@ -40,7 +49,11 @@ class SdlUi : public Ui {
   struct Options {
     std::string title = "ZEPHTRON";
     int scale = 0;  // the first window's scale; 0: the largest that fits the desktop
+    // The sound-card terminal unit's tuning display, shown in the panel
+    // while it has a source. Null: none. It must outlive the window.
+    tuning::TuningModel* tuning = nullptr;
   };
+  static constexpr int kPanelDrawsPerSecond = 4;
 
   // Opens the window; error() says why when it could not.
   SdlUi(const CellFont& font, const Options& options);
@@ -72,6 +85,8 @@ class SdlUi : public Ui {
   uint32_t m_event_type = 0;
   std::atomic<bool> m_quit{false};
   std::atomic<uint64_t> m_frames{0};
+  tuning::TuningModel* m_tuning = nullptr;
+  std::atomic<bool> m_tuning_changed{false};  // set by the model's hook, taken by the thread
 
   // Handed over from present().
   std::mutex m_lock;
