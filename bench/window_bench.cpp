@@ -1,15 +1,21 @@
 // What the window front end costs, on a display of the benchmark's own
 // (Xvfb): the real program with --window, a key sent as a keyboard sends it
-// (XTest) to its glyph in the window's pixels, and CPU while nothing happens
-// with the window open (the cursor blinking).
+// (XTest) to its glyph in the window's pixels, CPU while nothing happens
+// with the window open (the cursor blinking), and CPU with the tuning panel
+// shown while a recording comes in (the whole program and the window's
+// thread alone).
 #include <X11/keysym.h>
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
+#include "bench/modem_signals.h"
 #include "tests/process_cpu.h"
 #include "tests/temp_dir.h"
 #include "tests/x_display.h"
@@ -113,5 +119,65 @@ void BM_WindowBlinkingCpu(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WindowBlinkingCpu)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Returns the CPU seconds the process's thread of that name has used (-1:
+// no such thread).
+double thread_cpu_seconds(pid_t pid, const std::string& name) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* d = opendir(tasks.c_str());
+  if (!d) return -1;
+  double seconds = -1;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream comm(tasks + "/" + e->d_name + "/comm");
+    std::string n;
+    if (!std::getline(comm, n) || n != name) continue;
+    std::ifstream in(tasks + "/" + e->d_name + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i)
+      if (i >= 14) ticks += std::stol(field);  // utime and stime
+    seconds = static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  closedir(d);
+  return seconds;
+}
+
+// CPU over 20 s with the window open at 2x on a 1920 x 1080 desktop and the
+// tuning panel shown (60 lines of waterfall), its COM2 on a 48 kHz
+// recording of 45.45-baud Baudot with noise (wav:): the whole program
+// (the recording's capture thread, the demodulator and the waterfall's
+// spectrum included), and the window's thread alone (the panel drawn four
+// times a second).
+void BM_WindowTuningPanelCpu(benchmark::State& state) {
+  zt::bench::BenchDir dir;
+  const zt::bench::Signal sig =
+      zt::bench::make_signal({.chars = 200, .snr_db = 10, .seed = 902, .rate = 48000}, dir.path, "panel");
+  zt::XTestDisplay x("1920x1080x24");
+  if (!x.ok()) {
+    state.SkipWithError("no display");
+    return;
+  }
+  for (auto _ : state) {
+    zt::WindowProgram program(x.name(), dir.path,
+                              {"--call", "N0CALL", "--com2", "wav:" + sig.path, "--speaker", "off"});
+    if (!x.wait_window(program.pid())) {
+      state.SkipWithError("no window");
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(4));  // past the start-up waits
+    const double cpu0 = zt::process_cpu_seconds(program.pid());
+    const double window0 = thread_cpu_seconds(program.pid(), "zt-window");
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(20));
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    state.counters["cpu_percent"] = 100.0 * (zt::process_cpu_seconds(program.pid()) - cpu0) / wall;
+    state.counters["window_thread_percent"] =
+        100.0 * (thread_cpu_seconds(program.pid(), "zt-window") - window0) / wall;
+  }
+}
+BENCHMARK(BM_WindowTuningPanelCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
