@@ -63,15 +63,6 @@ void write_recording(const std::string& path, const std::string& text, double ma
   ASSERT_EQ(write_wav(path, kRate, x), "");
 }
 
-std::string row_cells(Harness& h, int row) {
-  std::string cells;
-  for (int c = 1; c <= 80; ++c) {
-    cells += static_cast<char>(h.ch(row, c));
-    cells += static_cast<char>(h.attr(row, c));
-  }
-  return cells;
-}
-
 class WindowTuningEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
