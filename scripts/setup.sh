@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 need=()
-for pkg in cmake g++ ninja-build pkg-config man-db dpkg-dev file libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux libsndfile1-dev libasound2-dev libhamlib-dev libhamlib-utils ser2net libsdl2-dev zlib1g-dev libx11-dev libxtst-dev xvfb console-setup-linux clang libclang-rt-14-dev; do
+for pkg in cmake g++ ninja-build pkg-config man-db dpkg-dev file libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux libsndfile1-dev libasound2-dev libhamlib-dev libhamlib-utils ser2net libsdl2-dev libpng-dev zlib1g-dev libx11-dev libxtst-dev xvfb console-setup-linux clang libclang-rt-14-dev; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 # The print spooler the printer tests print through (lp, and a scheduler

@@ -3,7 +3,8 @@
 // into an AFSK WAV file, with the demodulator and modulator the program
 // runs behind its COM ports.
 //
-//   rttymodem --rx FILE.wav|- [--tune] [options]   decoded text on standard output
+//   rttymodem --rx FILE.wav|- [--tune] [--waterfall OUT.png] [options]
+//                                                   decoded text on standard output
 //   rttymodem --tx [-o FILE.wav] [options]          text from standard input
 //   options: --baud 45|50|75|110|135|300|...  --mark HZ  --shift HZ  --reverse
 //            --code baudot|ascii7|ascii8  --rate HZ (transmit sample rate)
@@ -30,21 +31,30 @@
 // audio, a line gives the measured mark and space tones and the
 // signal-to-noise ratio in 3 kHz.
 //
+// With --waterfall OUT.png the whole recording's waterfall is written as a
+// picture besides: the spectrum from 300 to 3,000 Hz as the tuning
+// display shows it, top to bottom in time, with the scale, the time from
+// the start and the decoded text beside it at the times it came.
+//
 // The transmitted file starts with half a second of mark and ends after
 // the last stop bit.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "config/version.h"
 #include "link/codes.h"
 #include "link/serial.h"
+#include "platform/linux/png_file.h"
 #include "platform/linux/wav_file.h"
 #include "platform/modem/demodulator.h"
 #include "platform/modem/modulator.h"
+#include "platform/tuning/spectrum_tap.h"
+#include "platform/tuning/waterfall_image.h"
 #include "platform/uart.h"
 
 namespace {
@@ -57,6 +67,7 @@ enum class Code { Baudot, Ascii7, Ascii8 };
 struct Options {
   bool rx = false, tx = false, tune = false;
   std::string in, out = "-";
+  std::string waterfall;  // with --rx: the picture to write
   double baud = 45;
   Code code = Code::Baudot;
   ModemSettings modem;
@@ -167,7 +178,26 @@ int receive(const Options& o) {
   zt::modem::Demodulator demod(rate, o.modem, format_for(o));
   TextDecoder decoder(o.code);
   std::string text;
-  auto sink = [&](uint8_t code, bool) { decoder.put(code, text); };
+  // For the picture: the spectrum's lines, and each character with the
+  // time it was decoded (to the piece of samples it completed in).
+  zt::tuning::WaterfallRecord picture;
+  std::unique_ptr<zt::tuning::SpectrumTap> tap;
+  int64_t samples_fed = 0;
+  if (!o.waterfall.empty()) {
+    // About 5 Hz a pixel.
+    const int bins = static_cast<int>((picture.span.high_hz - picture.span.low_hz) / 5);
+    tap = std::make_unique<zt::tuning::SpectrumTap>(rate, picture.span, bins);
+    picture.line_seconds = zt::tuning::SpectrumTap::kLineSeconds;
+    picture.mark_hz = zt::modem::mark_tone_hz(o.modem);
+    picture.space_hz = zt::modem::space_tone_hz(o.modem);
+  }
+  auto sink = [&](uint8_t code, bool) {
+    const size_t before = text.size();
+    decoder.put(code, text);
+    if (tap)
+      for (size_t i = before; i < text.size(); ++i)
+        picture.text.push_back({static_cast<double>(samples_fed) / rate, text[i]});
+  };
   std::vector<float> buf(4096);
   int64_t until_report = rate;
   auto report = [&] {
@@ -183,11 +213,17 @@ int receive(const Options& o) {
     }
     text.clear();
   };
+  // Pieces of 10 ms for the text's times in the picture.
+  const size_t most = tap ? std::max<size_t>(1, static_cast<size_t>(rate / 100)) : buf.size();
   for (;;) {
     size_t n = in.read(buf.data(), buf.size());
     if (n == 0) break;
     for (size_t at = 0; at < n;) {
-      size_t piece = o.tune ? std::min<size_t>(n - at, until_report) : n - at;
+      size_t piece = std::min(o.tune ? std::min<size_t>(n - at, until_report) : n - at, most);
+      samples_fed += static_cast<int64_t>(piece);
+      if (tap)
+        tap->feed(buf.data() + at, piece,
+                  [&](const uint8_t* levels, int bins) { picture.lines.emplace_back(levels, levels + bins); });
       demod.feed(buf.data() + at, piece, sink);
       at += piece;
       if (o.tune && (until_report -= piece) == 0) {
@@ -205,6 +241,21 @@ int receive(const Options& o) {
   if (in.truncated())
     std::fprintf(stderr, "rttymodem: %s is cut short; decoded up to where it ends\n",
                  o.in == "-" ? "standard input" : o.in.c_str());
+  if (tap) {
+    if (picture.lines.empty()) {
+      std::fprintf(stderr, "rttymodem: %s: the recording is too short for a picture\n", o.waterfall.c_str());
+      return 1;
+    }
+    char title[160];
+    std::snprintf(title, sizeof title, "%s  MARK %.0f HZ  SHIFT %.0f HZ%s  %.2f BAUD  %d HZ",
+                  o.in == "-" ? "STANDARD INPUT" : o.in.substr(o.in.rfind('/') + 1).c_str(), o.modem.mark_hz,
+                  o.modem.shift_hz, o.modem.reverse ? " REVERSE" : "", format_for(o).baud, rate);
+    picture.title = title;
+    if (std::string why = zt::write_png(o.waterfall, zt::tuning::waterfall_image(picture)); !why.empty()) {
+      std::fprintf(stderr, "rttymodem: %s\n", why.c_str());
+      return 1;
+    }
+  }
   return 0;
 }
 
@@ -237,7 +288,7 @@ int transmit(const Options& o) {
 }
 
 constexpr const char* kSynopsis =
-    "Usage: rttymodem --rx FILE.wav|- [--tune] [OPTION]...\n"
+    "Usage: rttymodem --rx FILE.wav|- [--tune] [--waterfall OUT.png] [OPTION]...\n"
     "       rttymodem --tx [-o FILE.wav] [OPTION]...\n";
 
 // Says what is wrong and how the tool is called, on standard error.
@@ -256,6 +307,8 @@ int help() {
       "                       text goes to standard output\n"
       "  --tune             with --rx: print the measured tones and the\n"
       "                       signal-to-noise ratio once a second instead\n"
+      "  --waterfall FILE   with --rx: also write the recording's waterfall, its\n"
+      "                       scale and the decoded text's times as a PNG picture\n"
       "  --tx               turn standard input into a signal\n"
       "  -o FILE            with --tx: write the WAV file FILE (default: standard\n"
       "                       output)\n"
@@ -301,6 +354,10 @@ int main(int argc, char** argv) {
       o.out = v;
     } else if (a == "--tune") {
       o.tune = true;
+    } else if (a == "--waterfall") {
+      const char* v = value();
+      if (!v) return usage("--waterfall needs a file name");
+      o.waterfall = v;
     } else if (a == "--reverse") {
       o.modem.reverse = true;
     } else if (a == "--baud") {
@@ -329,6 +386,7 @@ int main(int argc, char** argv) {
     }
   }
   if (o.rx == o.tx) return usage("give one of --rx and --tx");
+  if (o.tx && !o.waterfall.empty()) return usage("--waterfall goes with --rx");
   // Closer tones are not told apart within a bit.
   if (o.modem.shift_hz < format_for(o).baud / 2) return usage("the shift must be at least half the speed");
   if (o.modem.mark_hz + o.modem.shift_hz + 100 > (o.tx ? o.rate : zt::kWavMaxRate) / 2.0)
