@@ -159,6 +159,9 @@ def keys_seeds():
     s.op(ops, TERMINAL).text(b"\x1b[13;5u\x1b[27;5;13~\x1b[5;5~\x1bA\x1b[A\x1b[[A", 32)
     s.op(ops, TERMINAL).text(b"\x1b", 32)
     s.op(ops, TERMINAL).text(b"\x1b[?1u\x1b[?62;c\x0f\x15", 32)
+    # Mouse reports (the tuning display's clicks): SGR, the old form, cut short.
+    s.op(ops, TERMINAL).text(b"\x1b[<0;30;30M\x1b[<0;30;30m", 32)
+    s.op(ops, TERMINAL).text(b"\x1b[M !!a\x1b[<64;5;2", 32)
     write("keys", "terminal-forms", s)
 
     s = Seed()
