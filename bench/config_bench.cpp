@@ -13,7 +13,8 @@ void BM_IdleCpuConfigScreen(benchmark::State& state) {
     s.type("\x1b[1;5P");  // Ctrl-F1 as xterm sends it
     if (!s.wait_for("SCREEN # 1", 5)) state.SkipWithError("the configuration screen did not open");
     s.drain(500);
-    state.counters["cpu_percent"] = s.idle_cpu_percent(10);
+    zt::count_idle(state, s, 10);
+    zt::count_resident(state, s);
   }
 }
 BENCHMARK(BM_IdleCpuConfigScreen)->Iterations(1)->Unit(benchmark::kSecond);

@@ -1,6 +1,7 @@
 // Reception: characters a second through the receive ring, the receive
 // buffer and the receive window (the program on the simulated platform);
-// the latency from a byte on the serial pty to the screen and the CPU used
+// the latency from a byte on the serial pty to the screen, the bytes the
+// terminal is sent for received text at the line rate, and the CPU used
 // on a quiet line (the real program, its COM2 on a pty pair).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include "bench/station_process.h"
+#include "platform/uart.h"
+#include "tests/baudot_text.h"
 #include "tests/harness.h"
 
 namespace {
@@ -45,24 +48,72 @@ void BM_ReceiveThroughRingBufferAndWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_ReceiveThroughRingBufferAndWindow)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// From a Baudot code written on the line to its letter on the terminal.
+// The time one Baudot character takes on the line at a speed (start bit,
+// five data bits, 1.5 stop bits), as the program's UART sets it.
+double baudot_char_s(int baud) {
+  return static_cast<double>(zt::line_params(static_cast<uint16_t>(zt::kUartClockDiv16 / baud), zt::kLcrStopBits)
+                                 .char_time_us()) /
+         1e6;
+}
+
+// Ctrl-B until the status row shows the speed (75, 110, 135, 300, 45).
+bool set_speed(zt::StationProcess& s, int baud) {
+  char want[16];
+  std::snprintf(want, sizeof want, "%3d BAUD", baud);
+  for (int i = 0; i < 6; ++i) {
+    s.drain(100);
+    if (s.screen().row_text(15).find(want) != std::string::npos) return true;
+    s.type("\x02");
+    s.drain(200);
+  }
+  return s.screen().row_text(15).find(want) != std::string::npos;
+}
+
+// Writes codes on the line one character time apart (from absolute times,
+// so that the rate holds however long each write takes), reading the
+// terminal meanwhile; returns the time the last one was written.
+double send_at_line_rate(zt::PtyStation& r, const std::string& codes, double char_s) {
+  const double t0 = zt::monotonic_s();
+  double last = t0;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const double at = t0 + static_cast<double>(i) * char_s;
+    while (zt::monotonic_s() < at) r.station->drain(std::max(0, static_cast<int>((at - zt::monotonic_s()) * 1000)));
+    if (write(r.line, &codes[i], 1) != 1) return -1;
+    last = zt::monotonic_s();
+  }
+  return last;
+}
+
+// From a Baudot code written on the line to its letter on the terminal
+// (the screen as the terminal output leaves it), the codes at the line
+// rate of 75 baud (100 ms apart), as a terminal unit delivers them.
 void BM_LatencyPtyToScreen(benchmark::State& state) {
   zt::PtyStation r;
   const unsigned char ltrs = 0x1F;
   if (write(r.line, &ltrs, 1) != 1) state.SkipWithError("write failed");
+  r.station->drain(300);
   std::vector<double> ms;
   const unsigned char codes[] = {0x03, 0x19, 0x0E, 0x09, 0x01, 0x0D, 0x1A, 0x14};  // A B C D E F G H
   const char letters[] = "ABCDEFGH";
+  const double char_s = baudot_char_s(75);
   int i = 0;
+  double next = zt::monotonic_s();
   for (auto _ : state) {
-    r.station->seen().clear();
-    double t0 = zt::monotonic_s();
+    while (zt::monotonic_s() < next) r.station->drain(std::max(0, static_cast<int>((next - zt::monotonic_s()) * 1000)));
+    const int col = i % 60;  // the window's last row, from its first column
+    const double t0 = zt::monotonic_s();
     if (write(r.line, &codes[i % 8], 1) != 1) state.SkipWithError("write failed");
-    r.station->wait_for(std::string(1, letters[i % 8]), 2);
-    double dt = zt::monotonic_s() - t0;
+    while (r.station->screen().cell(14, col).text != std::string(1, letters[i % 8]) && zt::monotonic_s() - t0 < 2)
+      r.station->drain(1);
+    const double dt = zt::monotonic_s() - t0;
     state.SetIterationTime(dt);
     ms.push_back(dt * 1000);
-    ++i;
+    next = t0 + char_s;
+    if (++i % 60 == 0) {
+      const unsigned char crlf[] = {0x08, 0x02};
+      if (write(r.line, crlf, 2) != 2) state.SkipWithError("write failed");
+      next += 2 * char_s;
+    }
   }
   std::sort(ms.begin(), ms.end());
   state.counters["median_ms"] = ms[ms.size() / 2];
@@ -70,11 +121,61 @@ void BM_LatencyPtyToScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_LatencyPtyToScreen)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The real program receiving teleprinter text at the line rate: codes
+// written on its serial pty one character time apart at 45, 75, 110 and
+// 300 baud (Baudot), two lines of 60 characters and CR LF. The counters:
+// the bytes its terminal was sent from the first code to a second after
+// the last, a printed character (letters, figures and spaces; the bytes
+// of the line ends, the shifts and the clock's seconds counted in), a
+// line, and whether the screen then shows exactly the last line (0 or 1).
+// The terminal is xterm-256color unless the second argument says 16
+// colours (TERM=xterm) or true colour (COLORTERM=truecolor).
+void BM_TerminalBytesAtTheLineRate(benchmark::State& state) {
+  const int baud = static_cast<int>(state.range(0));
+  const int colours = static_cast<int>(state.range(1));
+  zt::TerminalType terminal;
+  if (colours == 16) terminal.term = "xterm";
+  if (colours == 24) terminal.colorterm = "truecolor";
+  const std::string first = "CQ CQ CQ DE ZT1ABC ZT1ABC ZT1ABC PSE K 599 73 RYRYRYRYRYRY QRU";
+  const std::string second = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 1234567890 TNX";
+  const std::string text = first + "\r\n" + second + "\r\n" + first;
+  const std::string codes = zt::encode_baudot(text);
+  size_t printed = 0;
+  for (char c : text) printed += c != '\r' && c != '\n';
+  for (auto _ : state) {
+    zt::PtyStation r(terminal);
+    zt::StationProcess& s = *r.station;
+    if (!set_speed(s, baud)) state.SkipWithError("the speed did not change");
+    s.drain(1000);
+    const uint64_t bytes0 = s.terminal_bytes();
+    const double last = send_at_line_rate(r, codes, baudot_char_s(baud));
+    while (zt::monotonic_s() < last + 1) s.drain(50);
+    const double bytes = static_cast<double>(s.terminal_bytes() - bytes0);
+    state.counters["bytes_per_char"] = bytes / static_cast<double>(printed);
+    state.counters["bytes_per_line"] = bytes * static_cast<double>(first.size() + 2) / static_cast<double>(text.size());
+    state.counters["screen_ok"] = s.screen().row_text(14).rfind(first, 0) == 0 &&
+                                  s.screen().row_text(13).rfind(second, 0) == 0;
+    state.counters["chars"] = static_cast<double>(printed);
+  }
+}
+BENCHMARK(BM_TerminalBytesAtTheLineRate)
+    ->ArgNames({"baud", "colours"})
+    ->Args({45, 256})
+    ->Args({75, 256})
+    ->Args({110, 256})
+    ->Args({300, 256})
+    ->Args({45, 16})
+    ->Args({300, 16})
+    ->Args({45, 24})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
 // CPU over 10 s with the receiver running on a quiet line.
 void BM_IdleCpuQuietLine(benchmark::State& state) {
   for (auto _ : state) {
     zt::PtyStation r;
-    state.counters["cpu_percent"] = r.station->idle_cpu_percent(10);
+    zt::count_idle(state, *r.station, 10);
+    zt::count_resident(state, *r.station);
   }
 }
 BENCHMARK(BM_IdleCpuQuietLine)->Iterations(1)->Unit(benchmark::kSecond);

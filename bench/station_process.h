@@ -1,7 +1,9 @@
 #pragma once
 // The real zephtron program on a pseudo-terminal (80 x 25 unless told), in a fresh
 // start directory, for the whole-program benchmarks: its terminal output,
-// its CPU time and its resident memory.
+// its CPU time (the run time of its threads from schedstat, nanoseconds)
+// and its resident memory (anonymous and file-backed apart).
+#include <dirent.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/mini_terminal.h"
 #include "tests/process_cpu.h"
 
 namespace zt {
@@ -25,15 +28,21 @@ inline double monotonic_s() {
   return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
+// The terminal's type and COLORTERM as a terminal would set them.
+struct TerminalType {
+  const char* term = "xterm-256color";
+  const char* colorterm = nullptr;  // none
+};
+
 class StationProcess {
  public:
   // Starts the program with its COM2 on the given device-map entry and
   // LPT1 on `lpt1` (none when empty; a relative path is in the start
   // directory), after `prepare` has laid files in the start directory, on
-  // a terminal of rows x cols.
+  // a terminal of rows x cols of a type.
   explicit StationProcess(const std::string& com2, const std::string& lpt1 = "",
                           const std::function<void(const std::string& dir)>& prepare = {}, int rows = 25,
-                          int cols = 80) {
+                          int cols = 80, TerminalType terminal = {}) {
     char tmpl[] = "/tmp/zephtron-bench-XXXXXX";
     m_dir = mkdtemp(tmpl);
     if (prepare) prepare(m_dir);
@@ -42,7 +51,9 @@ class StationProcess {
     m_started = monotonic_s();
     m_pid = forkpty(&m_term, nullptr, nullptr, &ws);
     if (m_pid == 0) {
-      setenv("TERM", "xterm-256color", 1);
+      setenv("TERM", terminal.term, 1);
+      if (terminal.colorterm) setenv("COLORTERM", terminal.colorterm, 1);
+      else unsetenv("COLORTERM");
       execl(ZEPHTRON_BINARY, "zephtron", "--call", "N0CALL", "--com2", com2.c_str(), "--dir", m_dir.c_str(),
             "--config", "/dev/null", "--lpt1", printer.c_str(), static_cast<char*>(nullptr));
       _exit(127);
@@ -73,7 +84,11 @@ class StationProcess {
     if (poll(&p, 1, ms) > 0) {
       char buf[8192];
       ssize_t n = read(m_term, buf, sizeof buf);
-      if (n > 0) m_seen.append(buf, n);
+      if (n > 0) {
+        m_seen.append(buf, n);
+        m_screen.feed(std::string(buf, n));
+        m_bytes += static_cast<uint64_t>(n);
+      }
     }
   }
   // Reads until the text has appeared; returns whether it did.
@@ -82,29 +97,96 @@ class StationProcess {
     while (m_seen.find(text) == std::string::npos && monotonic_s() < until) drain(5);
     return m_seen.find(text) != std::string::npos;
   }
-  // Returns the process's user + system CPU seconds.
-  double cpu_s() const { return process_cpu_seconds(m_pid); }
-  // Returns the resident memory in KiB.
-  long rss_kib() const {
-    std::ifstream in("/proc/" + std::to_string(m_pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-      if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  // The screen as what the terminal was sent so far leaves it.
+  const MiniTerminal& screen() const { return m_screen; }
+  // Returns the number the status row shows after RECV BUFF, or -1.
+  long received_count() const {
+    for (int r = 0; r < MiniTerminal::kRows; ++r) {
+      const std::string row = m_screen.row_text(r);
+      const size_t at = row.find("RECV BUFF:");
+      if (at != std::string::npos) return std::strtol(row.c_str() + at + 10, nullptr, 10);
+    }
     return -1;
   }
-  // Returns the share of one core used over seconds of nothing happening.
-  double idle_cpu_percent(double seconds) {
-    double c0 = cpu_s(), t0 = monotonic_s();
-    while (monotonic_s() - t0 < seconds) drain(200);
-    return 100 * (cpu_s() - c0) / (monotonic_s() - t0);
+  // The bytes the terminal was sent so far.
+  uint64_t terminal_bytes() const { return m_bytes; }
+  pid_t pid() const { return m_pid; }
+  // Returns the CPU seconds the program's threads have run so far.
+  double cpu_s() const { return static_cast<double>(process_run_ns(m_pid)) / 1e9; }
+  // Resident memory in KiB: anonymous (heap, stacks, buffers), file-backed
+  // (the program's and its libraries' mapped code and data) and shared.
+  struct Resident {
+    long anon_kib = -1, file_kib = -1, shmem_kib = -1;
+    long total_kib() const { return anon_kib + file_kib + shmem_kib; }
+  };
+  Resident resident() const {
+    std::ifstream in("/proc/" + std::to_string(m_pid) + "/status");
+    std::string line;
+    Resident r;
+    while (std::getline(in, line)) {
+      if (line.rfind("RssAnon:", 0) == 0) r.anon_kib = std::stol(line.substr(8));
+      if (line.rfind("RssFile:", 0) == 0) r.file_kib = std::stol(line.substr(8));
+      if (line.rfind("RssShmem:", 0) == 0) r.shmem_kib = std::stol(line.substr(9));
+    }
+    return r;
   }
+  // Returns the times the program's threads went to sleep and were woken
+  // (their voluntary context switches).
+  long wakeups() const {
+    const std::string tasks = "/proc/" + std::to_string(m_pid) + "/task";
+    long n = 0;
+    DIR* d = opendir(tasks.c_str());
+    if (!d) return -1;
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::ifstream in(tasks + "/" + e->d_name + "/status");
+      std::string line;
+      while (std::getline(in, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) n += std::stol(line.substr(24));
+    }
+    closedir(d);
+    return n;
+  }
+  // Over seconds of nothing happening: the share of one core used, and
+  // wake-ups a second.
+  struct Idle {
+    double cpu_percent = 0, wakeups_per_s = 0;
+  };
+  Idle idle(double seconds) {
+    const double c0 = cpu_s(), t0 = monotonic_s();
+    const long w0 = wakeups();
+    while (monotonic_s() - t0 < seconds) drain(200);
+    const double wall = monotonic_s() - t0;
+    return {100 * (cpu_s() - c0) / wall, static_cast<double>(wakeups() - w0) / wall};
+  }
+  double idle_cpu_percent(double seconds) { return idle(seconds).cpu_percent; }
 
  private:
   pid_t m_pid = -1;
   int m_term = -1;
   std::string m_dir, m_seen;
+  MiniTerminal m_screen;
+  uint64_t m_bytes = 0;
   double m_started = 0;
 };
+
+// Puts CPU use and wake-ups over seconds of nothing happening into a
+// benchmark's counters.
+template <class State>
+void count_idle(State& state, StationProcess& s, double seconds) {
+  const StationProcess::Idle idle = s.idle(seconds);
+  state.counters["cpu_percent"] = idle.cpu_percent;
+  state.counters["wakeups_per_s"] = idle.wakeups_per_s;
+}
+
+// Puts the resident memory of a program into a benchmark's counters.
+template <class State>
+void count_resident(State& state, const StationProcess& s) {
+  const StationProcess::Resident r = s.resident();
+  state.counters["rss_anon_kib"] = static_cast<double>(r.anon_kib);
+  state.counters["rss_file_kib"] = static_cast<double>(r.file_kib);
+  state.counters["rss_kib"] = static_cast<double>(r.total_kib());
+}
 
 // The program with its COM2 on a pty pair whose other end (line) the
 // benchmark holds as the terminal unit, started and at the terminal screen.
@@ -112,11 +194,12 @@ struct PtyStation {
   int line = -1, line_slave = -1;
   std::string name;
   std::unique_ptr<StationProcess> station;
-  PtyStation() {
+  explicit PtyStation(TerminalType terminal = {},
+                      const std::function<void(const std::string& dir)>& prepare = {}) {
     char buf[64];
     openpty(&line, &line_slave, buf, nullptr, nullptr);
     name = buf;
-    station = std::make_unique<StationProcess>(name);
+    station = std::make_unique<StationProcess>(name, "", prepare, 25, 80, terminal);
     station->wait_for("RECV BUFF", 10);
     station->drain(300);
   }

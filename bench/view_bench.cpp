@@ -115,7 +115,8 @@ void BM_IdleCpuViewerOpen(benchmark::State& state) {
     s.type("r");
     if (!s.wait_for("RECEIVE BUFFER VIEW MODE", 5)) state.SkipWithError("the viewer did not open");
     s.drain(500);
-    state.counters["cpu_percent"] = s.idle_cpu_percent(10);
+    zt::count_idle(state, s, 10);
+    zt::count_resident(state, s);
   }
 }
 BENCHMARK(BM_IdleCpuViewerOpen)->Iterations(1)->Unit(benchmark::kSecond);

@@ -4,7 +4,8 @@
 // the saved cursor (DECSC / DECRC, with the colours), SGR as the changes it
 // makes to the colours, bold and blink, ED, EL and DECSTBM, with autowrap
 // off. Each cell keeps its text and its rendition in the order a full SGR
-// sequence of the front end gives it ("0;93;44", "0;1;33;40;5").
+// sequence of the front end gives it ("0;93;44", "0;1;33;40;5"). The
+// first 25 rows of a taller terminal are followed, the rest ignored.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -27,16 +28,28 @@ class MiniTerminal {
   };
   static constexpr int kRows = 25, kCols = 80;
 
-  void feed(const std::string& s) {
+  // Takes what the terminal is sent; a sequence or character cut off at
+  // the end is kept for the next call (output read in pieces).
+  void feed(const std::string& text) {
+    const std::string s = m_pending + text;
+    m_pending.clear();
     for (size_t i = 0; i < s.size();) {
       unsigned char b = s[i];
-      if (b == 0x1B && i + 1 < s.size() && s[i + 1] == '[') {
+      if (b == 0x1B && i + 1 >= s.size()) {
+        m_pending = s.substr(i);
+        return;
+      }
+      if (b == 0x1B && s[i + 1] == '[') {
         size_t j = i + 2;
         while (j < s.size() && !(s[j] >= 0x40 && s[j] <= 0x7E)) ++j;
+        if (j >= s.size()) {
+          m_pending = s.substr(i);
+          return;
+        }
         csi(s.substr(i + 2, j - i - 2), s[j]);
         i = j + 1;
       } else if (b == 0x1B) {
-        const char f = i + 1 < s.size() ? s[i + 1] : 0;
+        const char f = s[i + 1];
         if (f == 'D') index(true);
         if (f == 'M') index(false);
         if (f == '7') m_saved = Saved{m_row, m_col, m_rendition, true};
@@ -51,6 +64,10 @@ class MiniTerminal {
         ++i;  // BEL and the like
       } else {
         size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        if (i + len > s.size()) {
+          m_pending = s.substr(i);
+          return;
+        }
         if (m_row < kRows && m_col < kCols) m_cells[m_row][m_col] = Cell{s.substr(i, len), m_rendition.text()};
         if (m_col < kCols - 1) ++m_col;
         i += len;
@@ -90,7 +107,7 @@ class MiniTerminal {
       case 'G': m_col = arg(0, 1) - 1; break;
       case 'd': m_row = arg(0, 1) - 1; break;
       case 'A': m_row = std::max(m_row - arg(0, 1), 0); break;
-      case 'B': m_row = std::min(m_row + arg(0, 1), kRows - 1); break;
+      case 'B': m_row = m_row + arg(0, 1); break;
       case 'C': m_col = std::min(m_col + arg(0, 1), kCols - 1); break;
       case 'D': m_col = std::max(m_col - arg(0, 1), 0); break;
       case 'm': sgr(n); break;
@@ -99,7 +116,8 @@ class MiniTerminal {
           for (Cell& c : row) c = Cell{" ", m_rendition.text()};
         break;
       case 'K':
-        for (int c = m_col; c < kCols; ++c) m_cells[m_row][c] = Cell{" ", m_rendition.text()};
+        if (m_row < kRows)
+          for (int c = m_col; c < kCols; ++c) m_cells[m_row][c] = Cell{" ", m_rendition.text()};
         break;
       case 'r':
         m_top = arg(0, 1) - 1, m_bottom = arg(1, kRows) - 1;
@@ -130,6 +148,11 @@ class MiniTerminal {
     }
   }
   void index(bool up) {
+    // Rows beyond the 25 kept (a taller terminal's) are not followed.
+    if (m_bottom >= kRows || m_row >= kRows) {
+      m_row += up ? (m_row == m_bottom ? 0 : 1) : (m_row == m_top ? 0 : -1);
+      return;
+    }
     if (up && m_row == m_bottom) {
       for (int r = m_top; r < m_bottom; ++r) m_cells[r] = m_cells[r + 1];
       for (Cell& c : m_cells[m_bottom]) c = Cell{" ", m_rendition.text()};
@@ -145,6 +168,7 @@ class MiniTerminal {
   int m_row = 0, m_col = 0, m_top = 0, m_bottom = kRows - 1;
   Rendition m_rendition;
   Saved m_saved;
+  std::string m_pending;
 };
 
 }  // namespace zt

@@ -1,9 +1,11 @@
 #pragma once
 // The CPU time another process has used, read from /proc: the end-to-end
-// checks and the whole-program benchmarks use it to show that the program
-// waits instead of spinning.
+// checks use it to show that the program waits instead of spinning, the
+// whole-program benchmarks to measure what it costs.
+#include <dirent.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,6 +22,25 @@ inline double process_cpu_seconds(pid_t pid) {
   for (int i = 3; i <= 15 && rest >> field; ++i)
     if (i >= 14) ticks += std::stol(field);  // utime and stime
   return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Returns the time the process's threads have run on a CPU so far, in
+// nanoseconds: the first field of each /proc/PID/task/TID/schedstat (the
+// scheduler's own account, not the 10-ms tick counts of stat). Threads
+// that have ended are no longer counted.
+inline int64_t process_run_ns(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  int64_t ns = 0;
+  DIR* d = opendir(tasks.c_str());
+  if (!d) return -1;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
+    int64_t run = 0;
+    if (in >> run) ns += run;
+  }
+  closedir(d);
+  return ns;
 }
 
 }  // namespace zt
