@@ -42,19 +42,25 @@ double exec_cpu_ms(const char* path, const char* arg) {
 // (exec, the libraries loaded and bound, static set-up, exit) and /bin/true
 // (the exec alone).
 void BM_StartToTerminalScreen(benchmark::State& state) {
-  double version_ms = 0, true_ms = 0;
+  double cpu_ms = 0, wall_ms = 0, version_ms = 0, true_ms = 0;
   for (auto _ : state) {
     zt::StationProcess s(own_channel());
     s.wait_for("RECV BUFF", 10);
     const double at = zt::monotonic_s();
-    state.counters["cpu_ms"] = s.cpu_s() * 1e3;
-    state.counters["wall_ms"] = (at - s.started()) * 1e3;
+    cpu_ms += s.cpu_s() * 1e3;
+    wall_ms += (at - s.started()) * 1e3;
     state.SetIterationTime(at - s.started());
-    version_ms = exec_cpu_ms(ZEPHTRON_BINARY, "--version");
-    true_ms = exec_cpu_ms("/bin/true", nullptr);
+    version_ms += exec_cpu_ms(ZEPHTRON_BINARY, "--version");
+    true_ms += exec_cpu_ms("/bin/true", nullptr);
   }
-  state.counters["version_cpu_ms"] = version_ms;
-  state.counters["true_cpu_ms"] = true_ms;
+  // Each the mean over the iterations.
+  using benchmark::Counter;
+  state.counters["cpu_ms"] = Counter(cpu_ms, Counter::kAvgIterations);
+  state.counters["wall_ms"] = Counter(wall_ms, Counter::kAvgIterations);
+  state.counters["version_cpu_ms"] = Counter(version_ms, Counter::kAvgIterations);
+  state.counters["true_cpu_ms"] = Counter(true_ms, Counter::kAvgIterations);
+  // The program's own, beyond what loading it costs.
+  state.counters["beyond_version_ms"] = Counter(cpu_ms - version_ms, Counter::kAvgIterations);
 }
 BENCHMARK(BM_StartToTerminalScreen)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

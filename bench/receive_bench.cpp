@@ -170,6 +170,31 @@ BENCHMARK(BM_TerminalBytesAtTheLineRate)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
+// The same text arriving all at once (a terminal unit or a network link
+// handing over a buffer): the presents, at most one each 20 ms, take many
+// characters each, and the screen then shows the last lines exactly.
+void BM_TerminalBytesForABurst(benchmark::State& state) {
+  const std::string first = "CQ CQ CQ DE ZT1ABC ZT1ABC ZT1ABC PSE K 599 73 RYRYRYRYRYRY QRU";
+  const std::string second = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 1234567890 TNX";
+  const std::string text = first + "\r\n" + second + "\r\n" + first;
+  const std::string codes = zt::encode_baudot(text);
+  size_t printed = 0;
+  for (char c : text) printed += c != '\r' && c != '\n';
+  for (auto _ : state) {
+    zt::PtyStation r;
+    zt::StationProcess& s = *r.station;
+    s.drain(500);
+    const uint64_t bytes0 = s.terminal_bytes();
+    if (write(r.line, codes.data(), codes.size()) != static_cast<ssize_t>(codes.size())) state.SkipWithError("write failed");
+    const double t0 = zt::monotonic_s();
+    while (zt::monotonic_s() < t0 + 1) s.drain(50);
+    state.counters["bytes_per_char"] = static_cast<double>(s.terminal_bytes() - bytes0) / static_cast<double>(printed);
+    state.counters["screen_ok"] = s.screen().row_text(14).rfind(first, 0) == 0 &&
+                                  s.screen().row_text(13).rfind(second, 0) == 0;
+  }
+}
+BENCHMARK(BM_TerminalBytesForABurst)->Iterations(1)->Unit(benchmark::kSecond);
+
 // CPU over 10 s with the receiver running on a quiet line.
 void BM_IdleCpuQuietLine(benchmark::State& state) {
   for (auto _ : state) {

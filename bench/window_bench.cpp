@@ -22,6 +22,10 @@
 
 namespace {
 
+// The CPU seconds the program's threads have run (schedstat, nanoseconds).
+double run_seconds(pid_t pid) { return static_cast<double>(zt::process_run_ns(pid)) / 1e9; }
+
+
 using Clock = std::chrono::steady_clock;
 
 struct WindowRun {
@@ -89,11 +93,11 @@ void BM_WindowIdleCpu(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    const double cpu0 = zt::process_cpu_seconds(run.program->pid());
+    const double cpu0 = run_seconds(run.program->pid());
     const auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(10));
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    state.counters["cpu_percent"] = 100.0 * (zt::process_cpu_seconds(run.program->pid()) - cpu0) / wall;
+    state.counters["cpu_percent"] = 100.0 * (run_seconds(run.program->pid()) - cpu0) / wall;
   }
 }
 BENCHMARK(BM_WindowIdleCpu)->Iterations(1)->Unit(benchmark::kSecond);
@@ -111,11 +115,11 @@ void BM_WindowBlinkingCpu(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     run.x->tap(XK_Tab);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const double cpu0 = zt::process_cpu_seconds(run.program->pid());
+    const double cpu0 = run_seconds(run.program->pid());
     const auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(5));
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    state.counters["cpu_percent"] = 100.0 * (zt::process_cpu_seconds(run.program->pid()) - cpu0) / wall;
+    state.counters["cpu_percent"] = 100.0 * (run_seconds(run.program->pid()) - cpu0) / wall;
   }
 }
 BENCHMARK(BM_WindowBlinkingCpu)->Iterations(1)->Unit(benchmark::kSecond);
