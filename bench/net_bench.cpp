@@ -172,28 +172,18 @@ struct NetStation {
 };
 
 // A Baudot code written on ser2net's device to its letter on the terminal
-// (argument as for BM_NetReceiveLatency).
+// (argument as for BM_NetReceiveLatency), the codes at the line rate of
+// 75 baud (100 ms apart), each waited for in its cell of the screen.
 void BM_LatencyNetToScreen(benchmark::State& state) {
   NetStation r;
   if (!r.start(state, {}, state.range(0) != 0)) return;
-  int line = r.server->device().master;
-  const unsigned char ltrs = 0x1F;
-  if (write(line, &ltrs, 1) != 1) state.SkipWithError("write failed");
-  std::vector<double> ms;
-  const unsigned char codes[] = {0x03, 0x19, 0x0E, 0x09, 0x01, 0x0D, 0x1A, 0x14};  // A B C D E F G H
-  const char letters[] = "ABCDEFGH";
-  int i = 0;
-  for (auto _ : state) {
-    r.station->seen().clear();
-    double t0 = monotonic_s();
-    if (write(line, &codes[i % 8], 1) != 1) state.SkipWithError("write failed");
-    r.station->wait_for(std::string(1, letters[i % 8]), 2);
-    double dt = monotonic_s() - t0;
-    state.SetIterationTime(dt);
-    ms.push_back(dt * 1000);
-    ++i;
-  }
+  std::vector<double> ms =
+      letters_to_screen(*r.station, r.server->device().master, static_cast<int>(state.max_iterations));
+  if (ms.size() != static_cast<size_t>(state.max_iterations)) state.SkipWithError("write failed");
+  size_t i = 0;
+  for (auto _ : state) state.SetIterationTime(i < ms.size() ? ms[i++] / 1000 : 0);
   std::sort(ms.begin(), ms.end());
+  if (ms.empty()) return;
   state.counters["median_ms"] = ms[ms.size() / 2];
   state.counters["max_ms"] = ms.back();
 }
@@ -206,7 +196,7 @@ void BM_IdleCpuNetLine(benchmark::State& state) {
     NetStation r;
     std::string down = "rfc2217://127.0.0.1:" + std::to_string(testing_net::free_loopback_port());
     if (!r.start(state, state.range(0) ? "" : down)) return;
-    state.counters["cpu_percent"] = r.station->idle_cpu_percent(10);
+    count_idle(state, *r.station, 10);
   }
 }
 BENCHMARK(BM_IdleCpuNetLine)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);

@@ -89,33 +89,13 @@ double send_at_line_rate(zt::PtyStation& r, const std::string& codes, double cha
 // rate of 75 baud (100 ms apart), as a terminal unit delivers them.
 void BM_LatencyPtyToScreen(benchmark::State& state) {
   zt::PtyStation r;
-  const unsigned char ltrs = 0x1F;
-  if (write(r.line, &ltrs, 1) != 1) state.SkipWithError("write failed");
   r.station->drain(300);
-  std::vector<double> ms;
-  const unsigned char codes[] = {0x03, 0x19, 0x0E, 0x09, 0x01, 0x0D, 0x1A, 0x14};  // A B C D E F G H
-  const char letters[] = "ABCDEFGH";
-  const double char_s = baudot_char_s(75);
-  int i = 0;
-  double next = zt::monotonic_s();
-  for (auto _ : state) {
-    while (zt::monotonic_s() < next) r.station->drain(std::max(0, static_cast<int>((next - zt::monotonic_s()) * 1000)));
-    const int col = i % 60;  // the window's last row, from its first column
-    const double t0 = zt::monotonic_s();
-    if (write(r.line, &codes[i % 8], 1) != 1) state.SkipWithError("write failed");
-    while (r.station->screen().cell(14, col).text != std::string(1, letters[i % 8]) && zt::monotonic_s() - t0 < 2)
-      r.station->drain(1);
-    const double dt = zt::monotonic_s() - t0;
-    state.SetIterationTime(dt);
-    ms.push_back(dt * 1000);
-    next = t0 + char_s;
-    if (++i % 60 == 0) {
-      const unsigned char crlf[] = {0x08, 0x02};
-      if (write(r.line, crlf, 2) != 2) state.SkipWithError("write failed");
-      next += 2 * char_s;
-    }
-  }
+  std::vector<double> ms = zt::letters_to_screen(*r.station, r.line, static_cast<int>(state.max_iterations));
+  if (ms.size() != static_cast<size_t>(state.max_iterations)) state.SkipWithError("write failed");
+  size_t i = 0;
+  for (auto _ : state) state.SetIterationTime(i < ms.size() ? ms[i++] / 1000 : 0);
   std::sort(ms.begin(), ms.end());
+  if (ms.empty()) return;
   state.counters["median_ms"] = ms[ms.size() / 2];
   state.counters["max_ms"] = ms.back();
 }

@@ -11,12 +11,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/uart.h"
 #include "tests/mini_terminal.h"
 #include "tests/process_cpu.h"
 
@@ -186,6 +189,40 @@ void count_resident(State& state, const StationProcess& s) {
   state.counters["rss_anon_kib"] = static_cast<double>(r.anon_kib);
   state.counters["rss_file_kib"] = static_cast<double>(r.file_kib);
   state.counters["rss_kib"] = static_cast<double>(r.total_kib());
+}
+
+// Baudot letters A-H written one at a time on `line` (the far end of the
+// program's COM2, at its start-up speed of 75 baud), one character time
+// apart as a terminal unit delivers them, CR LF after every 60: the time
+// from each write to its letter in its cell of the receive window's last
+// row, in milliseconds (2 s when it never came).
+inline std::vector<double> letters_to_screen(StationProcess& s, int line, int count) {
+  const unsigned char codes[] = {0x03, 0x19, 0x0E, 0x09, 0x01, 0x0D, 0x1A, 0x14};  // A B C D E F G H
+  const char letters[] = "ABCDEFGH";
+  const double char_s = static_cast<double>(line_params(1536, kLcrStopBits).char_time_us()) / 1e6;
+  auto wait_until = [&](double at) {
+    while (monotonic_s() < at) s.drain(std::max(0, static_cast<int>((at - monotonic_s()) * 1000)));
+  };
+  const unsigned char ltrs = 0x1F;
+  if (write(line, &ltrs, 1) != 1) return {};
+  std::vector<double> ms;
+  double next = monotonic_s() + char_s;
+  for (int i = 0; i < count; ++i) {
+    wait_until(next);
+    const int col = i % 60;
+    const double t0 = monotonic_s();
+    if (write(line, &codes[i % 8], 1) != 1) break;
+    while (s.screen().cell(14, col).text != std::string(1, letters[i % 8]) && monotonic_s() - t0 < 2) s.drain(1);
+    ms.push_back((monotonic_s() - t0) * 1000);
+    next = t0 + char_s;
+    if (col == 59) {
+      wait_until(next);
+      const unsigned char crlf[] = {0x08, 0x02};
+      if (write(line, crlf, 2) != 2) break;
+      next += 2 * char_s;
+    }
+  }
+  return ms;
 }
 
 // The program with its COM2 on a pty pair whose other end (line) the
