@@ -49,12 +49,15 @@ Signal make_signal(const SignalSpec& spec, const std::string& dir, const std::st
   const double rate = spec.rate;
   const double char_s = line.char_bits() / line.baud;
   const double gm = std::pow(10, spec.mark_gain_db / 20), gs = std::pow(10, spec.space_gain_db / 20);
+  const double step = std::pow(10, -spec.step_db / 20);
+  const bool hf = spec.fading || spec.step_db != 0 || spec.neighbour_hz != 0;
 
   std::vector<float> s;
   double power = 0;
   size_t keyed = 0;
   for (int b = 0; b < spec.bursts; ++b) {
-    std::vector<uint8_t> codes = random_letters(spec.chars, spec.seed + 1000 * b);
+    std::vector<uint8_t> codes =
+        b == 0 && !spec.codes.empty() ? spec.codes : random_letters(spec.chars, spec.seed + 1000 * b);
     s.resize(s.size() + static_cast<size_t>(spec.quiet_s * rate));
     const size_t begin = s.size();
     sig.burst_starts.push_back(begin / rate);
@@ -71,7 +74,7 @@ Signal make_signal(const SignalSpec& spec, const std::string& dir, const std::st
     while (!mod.ready()) render(mod, s, 64);
     render(mod, s, static_cast<size_t>(spec.tail_s * rate));
     // Each sample scaled by the level of the tone it carries, known from
-    // the bit timing.
+    // the bit timing, and by the step of level it falls in.
     const double bit = rate / line.baud;
     for (size_t i = first; i < s.size(); ++i) {
       double into = (i - first) / bit;
@@ -82,15 +85,34 @@ Signal make_signal(const SignalSpec& spec, const std::string& dir, const std::st
         if (k == 0) mark = false;
         else if (k <= 5) mark = (codes[ch] >> (k - 1)) & 1;
       }
-      s[i] *= static_cast<float>(mark ? gm : gs);
+      double gain = mark ? gm : gs;
+      bool low = spec.step_db != 0 && static_cast<long>((i - first) / rate / spec.step_s) % 2 == 1;
+      if (low && (spec.steps_of == 'b' || (spec.steps_of == 'm') == mark)) gain *= step;
+      s[i] *= static_cast<float>(gain);
     }
     for (size_t i = begin; i < s.size(); ++i) power += double(s[i]) * s[i];
     keyed += s.size() - begin;
     sig.codes.insert(sig.codes.end(), codes.begin(), codes.end());
   }
-  // The signal's mean power (a steady tone's when there is none); the
-  // noise has its share in 3 kHz of the rate / 2 it spreads over.
-  power = keyed ? power / keyed : 0.5 * modem::Modulator::kLevel * modem::Modulator::kLevel;
+  // The signal's mean power (a steady tone's when there is none, or on an
+  // HF channel, where the signal at its full level is meant); the noise
+  // has its share in 3 kHz of the rate / 2 it spreads over.
+  const double tone_power = 0.5 * modem::Modulator::kLevel * modem::Modulator::kLevel;
+  power = keyed && !hf ? power / keyed : tone_power;
+  if (spec.fading) watterson(s, rate, *spec.fading, spec.seed);
+  if (spec.neighbour_hz != 0) {
+    // Another station of random letters, keyed throughout.
+    modem::ModemSettings other = tones;
+    other.mark_hz += spec.neighbour_hz;
+    modem::Modulator mod(rate, other, line);
+    mod.set_carrier(true);
+    std::vector<float> n;
+    std::vector<uint8_t> codes = random_letters(static_cast<int>(s.size() / rate / char_s) + 2, spec.seed + 77);
+    for (uint8_t c : codes) mod.send(c);
+    render(mod, n, s.size());
+    const float gain = static_cast<float>(std::pow(10, spec.neighbour_db / 20));
+    for (size_t i = 0; i < s.size(); ++i) s[i] += gain * n[i];
+  }
   if (spec.snr_db < 90) add_noise(s, power / std::pow(10, spec.snr_db / 10) * (rate / 2) / 3000, spec.seed);
   // Scaled to fit a 16-bit file, with the peaks of the noise.
   float peak = 1e-9f;
@@ -128,6 +150,18 @@ Decoded decode_ours(const std::string& path, const modem::ModemSettings& setting
 }
 
 bool have_minimodem() { return std::system("command -v minimodem >/dev/null 2>&1") == 0; }
+
+std::string minimodem_text(const std::string& path, bool* ran) {
+  std::string text;
+  *ran = have_minimodem();
+  if (!*ran) return text;
+  std::string cmd = "minimodem --rx -q -c 1.0 -M 2125 -S 2295 -f " + path + " rtty 2>/dev/null";
+  FILE* f = popen(cmd.c_str(), "r");
+  if (!f) return text;
+  for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+  pclose(f);
+  return text;
+}
 
 std::vector<uint8_t> decode_minimodem(const std::string& path, bool* ran) {
   std::vector<uint8_t> codes;

@@ -1,14 +1,16 @@
 #pragma once
 // Test signals for the modem benchmarks and how they are scored: random
-// Baudot text as AFSK through the modulator, white Gaussian noise at a
-// signal-to-noise ratio measured in 3 kHz, written as WAV files that both
-// our demodulator and minimodem read; character error rates by edit
-// distance between the codes sent and the codes decoded; and the ideal
-// noncoherent FSK figure beside them.
+// Baudot text as AFSK through the modulator, on an HF channel (two-path
+// fading, steps of level, a second station beside it) or none, white
+// Gaussian noise at a signal-to-noise ratio measured in 3 kHz, written as
+// WAV files that both our demodulator and minimodem read; character error
+// rates by edit distance between the codes sent and the codes decoded;
+// and the ideal noncoherent FSK figure beside them.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "bench/hf_channel.h"
 #include "platform/modem/modem_types.h"
 
 namespace zt::bench {
@@ -29,6 +31,20 @@ struct SignalSpec {
   double quiet_s = 0;         // noise alone before the signal
   int bursts = 1;             // times quiet, lead, characters and tail follow
   int rate = kBenchRate;
+  // The codes to send instead of random letters (one burst).
+  std::vector<uint8_t> codes;
+  // HF channel: two-path fading; a level that steps down by step_db and
+  // back every step_s seconds from the first character on, for both tones
+  // or one (steps_of 'm' or 's'); a second station of random letters with
+  // its centre neighbour_hz from this one's, neighbour_db above it. With
+  // any of these the signal-to-noise ratio is that of the signal at its
+  // full level and without fading (the mean of the faded one).
+  const FadingProfile* fading = nullptr;
+  double step_db = 0;
+  double step_s = 3.1;
+  char steps_of = 'b';
+  double neighbour_hz = 0;
+  double neighbour_db = 0;
 };
 
 struct Signal {
@@ -61,6 +77,8 @@ Decoded decode_ours(const std::string& path, const modem::ModemSettings& setting
 // text through both shifts' tables; empty with *ran false when minimodem
 // is not installed.
 std::vector<uint8_t> decode_minimodem(const std::string& path, bool* ran);
+// The text it prints from the file, as it prints it.
+std::string minimodem_text(const std::string& path, bool* ran);
 bool have_minimodem();
 
 // Returns the edit distance between sent and received over the length
