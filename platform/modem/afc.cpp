@@ -15,6 +15,11 @@ constexpr double kUnlockContrast = 1.8;
 // Until the average spans its time constant it is little steadier than a
 // single block, which noise alone takes up to 3: it must stand higher.
 constexpr double kLockContrastEarly = 4.0;
+// How far from each tone (in bit rates) the noise is measured.
+constexpr double kToneReach = 2.5;
+// The fifth weakest of a band of noise alone lies this share of the mean
+// noise of a bin (measured, with the average as it is).
+constexpr double kQuietShare = 0.72;
 // The mark lobe's extra weight in finding the pair (one tone 10 dB below
 // the other is still found where it is).
 constexpr double kMarkPreference = 0.05;
@@ -27,8 +32,10 @@ Afc::Afc(double rate, double mark_hz, double space_hz, double baud, double range
   while (m_size < 4096 && rate / m_size > baud / 12) m_size *= 2;
   m_block.assign(m_size, cfloat{});
   m_window.resize(m_size);
-  for (size_t i = 0; i < m_size; ++i)
+  for (size_t i = 0; i < m_size; ++i) {
     m_window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / m_size));
+    m_window_power += double(m_window[i]) * m_window[i];
+  }
   m_spectrum.assign(m_size, 0.0);
   m_last.assign(m_size, 0.0);
   m_work.resize(m_size);
@@ -81,6 +88,25 @@ double Afc::contrast_of(const std::vector<double>& spectrum, double* offset) con
   return floor > 0 ? best_power / (2 * weights * floor) : 0;
 }
 
+double Afc::quiet_power(const std::vector<double>& spectrum) const {
+  // The band searched, but for the tones' main lobes where the pair was
+  // found (2.5 bit rates either way), holds noise and the tones' skirts;
+  // its weaker fifth, noise alone. Their boundary stands below the mean
+  // noise of a bin by a share measured on noise alone.
+  std::vector<double> band;
+  const double step = m_rate / m_size;
+  const double lo = std::min(m_set_mark, m_set_space) - m_range - m_baud;
+  const double hi = std::max(m_set_mark, m_set_space) + m_range + m_baud;
+  const double reach = kToneReach * m_baud;
+  for (double f = lo; f <= hi; f += step) {
+    if (std::abs(f - m_set_mark - m_offset) < reach || std::abs(f - m_set_space - m_offset) < reach) continue;
+    band.push_back(power_at(spectrum, f));
+  }
+  if (band.size() < 8) return 0;
+  std::nth_element(band.begin(), band.begin() + band.size() / 5, band.end());
+  return band[band.size() / 5] / kQuietShare;
+}
+
 double Afc::power_at(const std::vector<double>& spectrum, double hz) const {
   double bin = hz / m_rate * m_size;
   double f = std::floor(bin);
@@ -109,6 +135,7 @@ void Afc::analyse() {
 
   double best = 0;
   m_contrast = contrast_of(m_spectrum, &best);
+  if (m_blocks >= kAverageBlocks) m_noise = quiet_power(m_spectrum) / m_window_power;
   const double lock_at = m_blocks < kAverageBlocks ? kLockContrastEarly : kLockContrast;
   if (!m_locked && m_contrast > lock_at) m_locked = true;
   else if (m_locked && m_contrast < kUnlockContrast) m_locked = false;

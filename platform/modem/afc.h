@@ -33,6 +33,9 @@ class Afc {
   double contrast() const { return m_contrast; }
   // The same for the last block alone, which answers at once.
   double contrast_now() const { return m_contrast_now; }
+  // Returns the power of the noise in a baseband sample, from the quiet
+  // part of the band searched (0 until the average has settled).
+  double noise_power() const { return m_noise; }
 
  private:
   void analyse();
@@ -41,6 +44,8 @@ class Afc {
   double contrast_of(const std::vector<double>& spectrum, double* offset) const;
   // Returns the weighted power of one tone's lobe centred at hz.
   double lobe(const std::vector<double>& spectrum, double hz) const;
+  // Returns the noise power of a bin, from the quiet part of the band.
+  double quiet_power(const std::vector<double>& spectrum) const;
   // Returns a spectrum at a frequency, between bins.
   double power_at(const std::vector<double>& spectrum, double hz) const;
 
@@ -58,6 +63,8 @@ class Afc {
 
   bool m_locked = false;
   double m_offset = 0, m_contrast = 0, m_contrast_now = 0;
+  double m_noise = 0;
+  double m_window_power = 0;  // the sum of the window's squares
 };
 
 }  // namespace zt::modem

@@ -11,10 +11,18 @@
 // refined to the position that best explains every bit of the character,
 // and, while characters follow each other without a pause, drawn towards
 // the position the previous ones predict (unless the character fits
-// clearly worse there: the sender paused). Each bit is decided on the two
-// tones' amplitudes, each against its own level (learned afresh for each
-// signal), so a signal with one tone faded still decodes. A character
-// whose stop bit is space is handed on with a framing error.
+// clearly worse there: the sender paused). The timing is read against the
+// signal's strength around each bit, so that it holds through a fade, a
+// step of level or flutter. Each bit is decided on the two tones'
+// amplitudes, each against its own level (learned afresh for each signal,
+// and followed within a bit or two when it moves far), each weighed by
+// its signal-to-noise ratio and against half its amplitude; the balance
+// of the two tones is taken from the character itself where it has moved
+// (selective fading): so a signal with one tone faded, or lost in the
+// noise, still decodes. A character is noise when its tones do not stand
+// out of the noise the frequency control measures (or, far weaker than
+// the levels, only just); a signal that has fallen is still read. A
+// character whose stop bit is space is handed on with a framing error.
 //
 // Automatic frequency control finds the pair of tones in an averaged
 // spectrum within 150 Hz of the set frequencies and moves the filters

@@ -14,6 +14,15 @@ constexpr double kBasebandRate = 4000;  // Hz, about
 constexpr double kAfcRangeHz = 150;     // capture range either side of the set tones
 constexpr double kAfcJumpHz = 10;       // a change of tune taken at once
 constexpr double kAfcSmoothing = 0.3;   // the share of a smaller one taken
+// A bit of a tone whose energy lies further than this many times the
+// spread noise gives from the tone's level moves the level this share of
+// the way at once.
+constexpr double kLevelJump = 8;
+constexpr double kLevelFollow = 0.5;
+// The timing statistic's scale: the signal's strength within this many
+// bits either way, or this many times the noise.
+constexpr double kTimingReachBits = 1.5;
+constexpr double kTimingNoiseWeight = 10;
 // The weakest one tone is taken to be against the other (-13 dB).
 constexpr double kDeepestFade = 0.05;
 // The tune measurement's average over the bits of each tone; it is
@@ -147,12 +156,26 @@ double Receiver::soft_bit(const Energies& e) const {
 
 double Receiver::soft_bit(double t) const { return soft_bit(energies_at(t)); }
 
+double Receiver::noise_energy() const { return m_afc.noise_power() * m_samples_per_bit / (1 + m_leak); }
+
 double Receiver::timing_bit(double t) const {
   Energies e = energies_at(t);
   if (!m_levels_known) return (e.mark - e.space) / (e.mark + e.space + 1e-30);
   // Each tone against its own level: linear in how much of the window
-  // each tone fills, so the sum over a character peaks at the right edge.
-  return e.mark / m_norm_mark - e.space / m_norm_space;
+  // each tone fills, so the sum over a character peaks at the right edge;
+  // and the whole against the signal's strength around the window (the
+  // stronger tone's share of its level at its strongest within a bit and
+  // a half either way), so that a character counts alike wherever the
+  // signal rose or fell: in a fade, just after a step, under flutter.
+  // Near the noise, the noise sets the scale instead.
+  const double floor = kTimingNoiseWeight * noise_energy() * (1 / m_norm_mark + 1 / m_norm_space) / 2;
+  double peak = floor;
+  const double reach = kTimingReachBits * m_steps;
+  for (double u = t - reach; u <= t + reach; u += 1) {
+    Energies x = energies_at(u);
+    peak = std::max({peak, x.mark / m_norm_mark, x.space / m_norm_space});
+  }
+  return (e.mark / m_norm_mark - e.space / m_norm_space) / std::max(peak, 1e-30);
 }
 
 void Receiver::learn(double edge, const std::vector<bool>& bits) {
@@ -172,11 +195,22 @@ void Receiver::learn(double edge, const std::vector<bool>& bits) {
     cdouble& avg = bits[i] ? m_turn_mark : m_turn_space;
     avg += kTurnAverage * (turn - avg);
     ++(bits[i] ? m_turn_bits_mark : m_turn_bits_space);
+    // Once the level is known, a bit far from it (much further than noise
+    // puts one) is the signal rising or falling: the level follows it
+    // within a bit or two of the tone.
+    double la = a;
+    if (seen >= 16) {
+      double level = bits[i] ? m_level_mark : m_level_space;
+      double noise = std::max(bits[i] ? m_noise_mark : m_noise_space, 1e-9 * level);
+      double on = bits[i] ? e.mark : e.space;
+      double spread = std::sqrt(noise * noise + 2 * std::max(0.0, level - noise) * noise);
+      if (std::abs(on - level) > kLevelJump * spread) la = kLevelFollow;
+    }
     if (bits[i]) {
-      m_level_mark += a * (e.mark - m_level_mark);
+      m_level_mark += la * (e.mark - m_level_mark);
       m_noise_space += a * (e.space - m_noise_space);
     } else {
-      m_level_space += a * (e.space - m_level_space);
+      m_level_space += la * (e.space - m_level_space);
       m_noise_mark += a * (e.mark - m_noise_mark);
     }
   }

@@ -36,9 +36,15 @@ class Receiver {
   // negative for space.
   double soft_bit(double t) const;
   double soft_bit(const Energies& e) const;
+  // Returns the bits of the character at the edge: the start bit (space),
+  // the data bits and the stop bit.
+  std::vector<bool> read_bits(double edge) const;
   // Returns the timing statistic for the bit ending at t: each tone's
   // energy against its level, +1 all mark, -1 all space.
   double timing_bit(double t) const;
+  // Returns the noise of a filter over a bit, as the frequency control
+  // measures it (0 until it has).
+  double noise_energy() const;
 
   void baseband(cfloat z, const CodeSink& sink);
   void step(const CodeSink& sink);  // one sub-bit step of the framer
@@ -52,15 +58,22 @@ class Receiver {
   // mark before it, its start bit space, each data bit clearly one or the
   // other, its stop bit mark.
   double frame_metric(double edge) const;
-  // Returns how well the last few characters fit a stream in step with the
-  // edge; moves the stream to a step that fits clearly better.
-  double framing_score(double edge) const;
+  // Writes how well each of the last few characters (since the sender's
+  // last pause) fits a stream in step with the edge to terms, the newest
+  // first, and returns how many there are.
+  int framing_terms(double edge, double* terms) const;
+  // Moves the stream to a step that fits clearly better.
   void check_framing(double edge);
   // Returns the mean strength of the character's bits at the edge (each
-  // against its tone's level once the levels are known), and its start
-  // bit's in *start_bit.
-  double character_strength(double edge, double* start_bit) const;
+  // against its tone's level once the levels are known; with own, no
+  // lower than the tone is in the character), and its start bit's in
+  // *start_bit.
+  double character_strength(double edge, double* start_bit, bool own = false) const;
   void learn(double edge, const std::vector<bool>& bits);
+  // Returns how far the character at the edge with these bits stands out
+  // of the noise in the mean over its bits, and in its middle bit in
+  // *middle.
+  double above_noise(double edge, const std::vector<bool>& bits, double* middle) const;
   // Forgets the tones' levels, to learn them again from the next
   // characters (another station, after the last has gone).
   void forget_levels();

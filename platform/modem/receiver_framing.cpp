@@ -9,22 +9,40 @@
 namespace zt::modem {
 
 namespace {
-// A character whose tones have fallen below this share of their levels is
-// the signal going, not a start bit.
+// The weakest one tone is taken to be against the other, for its share of
+// a bit's energy (-13 dB).
+constexpr double kDeepestFadeShare = 0.05;
+// How much further (in the spread noise gives it) a character's balance of
+// the two tones must lie from the learned one to be taken for its bits.
+constexpr double kBalanceMoved = 3.0;
+// A tone whose level is below this many times the noise is lost in it.
+constexpr double kLostTone = 4.0;
+// A character whose tones have fallen below this share of their levels,
+// and stand less than kClearlyAboveNoise times above the noise in its
+// middle bit, is the signal going, not a start bit.
 constexpr double kLostLevel = 0.25;
 // Levels learned this long before (in seconds: longer than a block of the
 // frequency control's and its step) are stale when a signal stands out of
 // the noise all the same: a character too weak for them is another
 // station, which came before the squelch had shut between the two.
 constexpr double kStaleLevelsSeconds = 1.0;
+// A character whose tones stand less than this many times above the noise
+// (the mean over its bits of the filter of the tone that is on) is noise:
+// noise alone gives about 1.5, a signal at -10 dB in 3 kHz about 7.
+constexpr double kAboveNoise = 3.0;
+constexpr double kClearlyAboveNoise = 5.0;
+// A window whose timing statistic is below minus this holds space.
+constexpr double kNotSpace = 0.3;
 // The character clock's loop: the share of a timing error taken at once,
 // and into the period.
 constexpr double kPhaseGain = 0.3;
 constexpr double kPeriodGain = 0.02;
-// The framing check: characters looked back on, and how much better
-// (in bit windows read fully right) another step must fit to be taken.
+// The framing check: characters looked back on, how much better (in bit
+// windows read fully right) another step must fit to be taken, and the
+// noise, in times its energy, that a window's tones are weighed against.
 constexpr int kFramingChars = 4;
 constexpr double kReframeMargin = 2.0;
+constexpr double kNoiseWeight = 3.0;
 // How much clearer (mark before, space after) a later start edge must be
 // than the one a stream predicts for the sender to have paused.
 constexpr double kPauseMargin = 1.0;
@@ -78,8 +96,9 @@ void Receiver::step(const CodeSink& sink) {
           m_candidate = m_crossing - half;
           // A start bit follows at least a stop bit of mark: the bit
           // before the edge (less a quarter, for senders that stop on a
-          // single bit) must be mark.
-          if (timing_bit(m_candidate - m_steps / 4.0) <= 0) {
+          // single bit) must not be space (it may be neither, with the
+          // mark tone lost in a fade).
+          if (timing_bit(m_candidate - m_steps / 4.0) <= -kNotSpace) {
             m_candidate = -1;
             continue;
           }
@@ -160,6 +179,9 @@ bool Receiver::try_frame(const CodeSink& sink) {
   // sender paused, for about half a bit (the start bit where the stream
   // said was neither tone, so the pause went unseen there).
   if (m_in_stream && !in_step && error > 0) m_paused = true;
+  // Found by a hunt long after the last character: a stream starts here,
+  // after the noise or a pause of more than a character.
+  if (!m_in_stream && !in_step && edge - m_last_edge > 2 * m_period) m_paused = true;
 
   if (!m_in_stream && soft_bit(edge + m_steps) >= 0) return false;  // the start bit is mark
   if (edge < m_last_edge + (m_bits + 1) * m_steps) return false;  // inside the last character
@@ -169,32 +191,40 @@ bool Receiver::try_frame(const CodeSink& sink) {
     forget_levels();
     strength = character_strength(edge, &start_strength);
   }
-  // The signal has gone; or it has just come up, and what came before it
-  // in the noise looked like a start bit (which cannot be in a stream of
-  // characters).
-  if (m_levels_known && strength < kLostLevel) return false;
-  if (!m_in_stream && start_strength < kLostLevel * strength) return false;
-  std::vector<bool> bits{false};
+  // Noise: the signal has gone, or not yet come; a character in the noise
+  // at the end of a signal, where it is also far weaker than the signal
+  // was; or the signal has just come up, and what came before it in the
+  // noise looked like a start bit (which cannot be in a stream of
+  // characters). A signal that has fallen at once but stands well out of
+  // the noise is read as it is.
+  std::vector<bool> bits = read_bits(edge);
+  double middle = 0, above = above_noise(edge, bits, &middle);
+  if (above < kAboveNoise || (m_levels_known && strength < kLostLevel && middle < kClearlyAboveNoise)) return false;
+  double own_start = 0, own_strength = character_strength(edge, &own_start, true);
+  if (!m_in_stream && own_start < kLostLevel * own_strength) return false;
   uint8_t code = 0;
-  for (int i = 0; i < m_bits; ++i) {
-    bool one = soft_bit(edge + (i + 2) * m_steps) > 0;
-    bits.push_back(one);
-    if (one) code |= static_cast<uint8_t>(1u << i);
-  }
-  bool stop = soft_bit(edge + (m_bits + 2) * m_steps) > 0;
-  bits.push_back(stop);
+  for (int i = 0; i < m_bits; ++i)
+    if (bits[i + 1]) code |= static_cast<uint8_t>(1u << i);
+  bool stop = bits.back();
   learn(edge, bits);
   m_last_edge = edge;
   m_expected = edge + m_period;
   // A stop bit read as space most likely means the framing is wrong (the
   // receiver came in during a character): the next start is hunted for.
   // So is it in the noise, where there are no characters to follow.
-  m_following = stop && m_squelch_open;
+  // A stop bit with neither tone in it (the mark tone lost just then) is
+  // no evidence of that.
+  bool clear_space = true;
+  if (!stop && m_in_stream && m_levels_known) {
+    Energies e = energies_at(edge + (m_bits + 2) * m_steps);
+    clear_space = e.space > kLostLevel * m_level_space;
+  }
+  m_following = (stop || !clear_space) && m_squelch_open;
   // The step of a stream can be checked only over characters sent after
   // the sender's last pause: the earlier ones lie elsewhere.
   m_since_pause = m_paused ? 0 : m_since_pause + 1;
   m_paused = false;
-  if (m_squelch_open && m_since_pause >= kFramingChars - 1) check_framing(edge);
+  if (m_squelch_open && m_since_pause >= 1) check_framing(edge);
   // Should the sender pause, the next start may come after one stop bit.
   m_hunt_from = edge + (m_bits + 1.5) * m_steps;
   m_scan = 0;
@@ -202,16 +232,82 @@ bool Receiver::try_frame(const CodeSink& sink) {
   return true;
 }
 
-double Receiver::framing_score(double edge) const {
+std::vector<bool> Receiver::read_bits(double edge) const {
+  const int n = m_bits + 2;
+  std::vector<bool> bits{false};  // the start bit, space
+  std::vector<Energies> e(n + 1);
+  for (int i = 0; i <= n; ++i) e[i] = energies_at(edge + i * m_steps);  // e[1] is the start bit, e[n] the stop bit
+  if (!m_levels_known) {
+    for (int i = 2; i <= n; ++i) bits.push_back(soft_bit(e[i]) > 0);
+    return bits;
+  }
+  // First, each bit on the tones' amplitudes against their learned levels.
+  std::vector<bool> first(n + 1, true);
+  first[1] = false;
+  for (int i = 2; i < n; ++i) first[i] = soft_bit(e[i]) > 0;
+  // The tones' balance where the character is: the mark of the bit before
+  // it and of its stop bit, its start bit's space and its data bits as
+  // first read. Where it lies further from the learned balance than noise
+  // would put it (one tone faded since, or come back), it is taken.
+  const double floor = noise_energy();
+  const double noise_mark = std::max({m_noise_mark, floor, 1e-6 * m_level_mark});
+  const double noise_space = std::max({m_noise_space, floor, 1e-6 * m_level_space});
+  double mark = e[0].mark + e[n].mark, space = e[1].space;
+  int marks = 2, spaces = 1;
+  for (int i = 2; i < n; ++i) {
+    if (first[i]) mark += e[i].mark, ++marks;
+    else space += e[i].space, ++spaces;
+  }
+  mark = std::max(mark / marks, noise_mark);
+  space = std::max(space / spaces, noise_space);
+  auto spread = [](double level, double noise, int count) {  // relative, of a mean of count bits
+    return std::sqrt(noise * noise + 2 * std::max(0.0, level - noise) * noise) / level / std::sqrt(count);
+  };
+  const double learned = std::log(m_level_mark / m_level_space), own = std::log(mark / space);
+  const double balance = std::abs(own - learned) > kBalanceMoved * std::hypot(spread(mark, noise_mark, marks),
+                                                                              spread(space, noise_space, spaces))
+                             ? own
+                             : learned;
+  // The levels at the learned strength with that balance; each tone
+  // weighed by its signal-to-noise ratio, and each against half its
+  // amplitude: where one tone is lost in the noise, the other decides
+  // alone, on whether it is there.
+  const double mid = std::sqrt(m_level_mark * m_level_space);
+  const double level_mark = mid * std::exp(balance / 2), level_space = mid * std::exp(-balance / 2);
+  const double norm_mark = std::max(level_mark, kDeepestFadeShare * level_space);
+  const double norm_space = std::max(level_space, kDeepestFadeShare * level_mark);
+  const double signal_mark = std::max(level_mark - noise_mark, 0.0), signal_space = std::max(level_space - noise_space, 0.0);
+  const double weight_mark = signal_mark / (signal_mark + noise_mark);
+  const double weight_space = signal_space / (signal_space + noise_space);
+  for (int i = 2; i <= n; ++i) {
+    double d = weight_mark * (std::sqrt(std::max(0.0, e[i].mark / norm_mark)) - 0.5) -
+               weight_space * (std::sqrt(std::max(0.0, e[i].space / norm_space)) - 0.5);
+    bits.push_back(d > 0);
+  }
+  return bits;
+}
+
+int Receiver::framing_terms(double edge, double* terms) const {
   // Mark before each start, space in it, mark in the stop bit, for the
-  // last few characters in step with this edge.
-  double score = 0;
-  for (int k = 0; k < kFramingChars; ++k) {
+  // last few characters in step with this edge. Each bit window counts as
+  // how clearly it holds one tone rather than the other, whatever its
+  // strength: the signal may have risen or fallen between the characters,
+  // and against levels learned before a fall the characters before it
+  // would outweigh all after it. Windows in the noise count for less.
+  const double floor = m_levels_known ? kNoiseWeight * noise_energy() * (1 / m_norm_mark + 1 / m_norm_space) / 2 : 0;
+  auto clarity = [&](double t) {
+    Energies x = energies_at(t);
+    double mark = std::max(0.0, x.mark / m_norm_mark), space = std::max(0.0, x.space / m_norm_space);
+    if (!m_levels_known) mark = std::max(0.0, double(x.mark)), space = std::max(0.0, double(x.space));
+    return (mark - space) / (mark + space + floor + 1e-30);
+  };
+  int k = 0;
+  for (; k < std::min(kFramingChars, m_since_pause + 1); ++k) {
     double e = edge - k * m_period;
     if (e - m_steps < m_step_index - kHistory + 2) break;
-    score += timing_bit(e) - timing_bit(e + m_steps) + timing_bit(e + (m_bits + 2) * m_steps);
+    terms[k] = clarity(e) - clarity(e + m_steps) + clarity(e + (m_bits + 2) * m_steps);
   }
-  return score;
+  return k;
 }
 
 void Receiver::check_framing(double edge) {
@@ -219,12 +315,18 @@ void Receiver::check_framing(double edge) {
   // one, or after a fade) can look right one at a time: the step of the
   // last few as a whole is checked against every other, and taken where
   // another fits clearly better.
-  double best = edge, best_score = framing_score(edge);
+  double terms[kFramingChars];
+  auto score = [&](double e) {
+    double sum = 0;
+    for (int k = 0, n = framing_terms(e, terms); k < n; ++k) sum += terms[k];
+    return sum;
+  };
+  double best = edge, best_score = score(edge);
   const double own = best_score;
   for (double e = edge - m_period + m_steps / 2.0; e <= edge - m_steps / 2.0; e += 1) {
-    double score = framing_score(e);
-    if (score > best_score) {
-      best_score = score;
+    double s = score(e);
+    if (s > best_score) {
+      best_score = s;
       best = e;
     }
   }
@@ -235,13 +337,59 @@ void Receiver::check_framing(double edge) {
   m_following = true;
 }
 
-double Receiver::character_strength(double edge, double* start_bit) const {
-  // Each bit window against the level of the stronger tone in it.
-  double sum = 0;
+double Receiver::above_noise(double edge, const std::vector<bool>& bits, double* middle) const {
+  // The filter of the tone that is on in each bit against the noise the
+  // frequency control measures (a clean recording has next to none: no
+  // more than the levels' -50 dB is believed), in the mean over the
+  // character's bits but the start bit (which may hold the end of the
+  // character before), and the middle one of them. With one tone lost in
+  // the noise, the other one's bits alone (a character of the lost tone
+  // but its start bit is the other tone there and nowhere else).
+  double noise = noise_energy();
+  if (m_levels_known) noise = std::max(noise, 1e-5 * std::max(m_level_mark, m_level_space));
+  if (noise <= 0) {
+    *middle = 1e9;
+    return 1e9;
+  }
+  const bool mark_lost = m_levels_known && m_level_mark < kLostTone * noise;
+  const bool space_lost = m_levels_known && m_level_space < kLostTone * noise;
+  std::vector<double> ratio;
+  double sum = 0, lone = 0;
+  int lone_bits = 0;
   for (int i = 0; i < m_bits + 2; ++i) {
     Energies e = energies_at(edge + (i + 1) * m_steps);
-    double strength = m_levels_known ? std::max(e.mark / m_norm_mark, e.space / m_norm_space)
-                                     : std::max(e.mark, e.space);
+    if ((mark_lost && !bits[i]) || (space_lost && bits[i])) {
+      lone += (bits[i] ? e.mark : e.space) / noise;
+      ++lone_bits;
+    }
+    if (i == 0) continue;
+    ratio.push_back(std::max(e.mark, e.space) / noise);
+    sum += ratio.back();
+  }
+  std::nth_element(ratio.begin(), ratio.begin() + ratio.size() / 2, ratio.end());
+  *middle = ratio[ratio.size() / 2];
+  double above = sum / ratio.size();
+  if (lone_bits > 0 && mark_lost != space_lost) {
+    above = lone / lone_bits;
+    *middle = above;
+  }
+  return above;
+}
+
+double Receiver::character_strength(double edge, double* start_bit, bool own) const {
+  // Each bit window against the level of the stronger tone in it; with
+  // own, each tone's level no lower than it is in the character (a tone
+  // that has come back since it was learned).
+  std::vector<Energies> e(m_bits + 2);
+  double norm_mark = m_norm_mark, norm_space = m_norm_space;
+  for (int i = 0; i < m_bits + 2; ++i) {
+    e[i] = energies_at(edge + (i + 1) * m_steps);
+    if (own) norm_mark = std::max<double>(norm_mark, e[i].mark), norm_space = std::max<double>(norm_space, e[i].space);
+  }
+  double sum = 0;
+  for (int i = 0; i < m_bits + 2; ++i) {
+    double strength = m_levels_known ? std::max(e[i].mark / norm_mark, e[i].space / norm_space)
+                                     : std::max(e[i].mark, e[i].space);
     sum += strength;
     if (i == 0) *start_bit = strength;
   }
