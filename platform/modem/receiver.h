@@ -37,8 +37,9 @@ class Receiver {
   double soft_bit(double t) const;
   double soft_bit(const Energies& e) const;
   // Returns the bits of the character at the edge: the start bit (space),
-  // the data bits and the stop bit.
-  std::vector<bool> read_bits(double edge) const;
+  // the data bits and the stop bit; and the tones' levels they were read
+  // against.
+  std::vector<bool> read_bits(double edge, double* level_mark, double* level_space) const;
   // Returns the timing statistic for the bit ending at t: each tone's
   // energy against its level, +1 all mark, -1 all space.
   double timing_bit(double t) const;
@@ -70,10 +71,11 @@ class Receiver {
   // *start_bit.
   double character_strength(double edge, double* start_bit, bool own = false) const;
   void learn(double edge, const std::vector<bool>& bits);
-  // Returns how far the character at the edge with these bits stands out
-  // of the noise in the mean over its bits, and in its middle bit in
-  // *middle.
-  double above_noise(double edge, const std::vector<bool>& bits, double* middle) const;
+  // Returns how far the character at the edge with these bits, read
+  // against these levels, stands out of the noise in the mean over its
+  // bits, and in its middle bit in *middle.
+  double above_noise(double edge, const std::vector<bool>& bits, double level_mark, double level_space,
+                     double* middle) const;
   // Forgets the tones' levels, to learn them again from the next
   // characters (another station, after the last has gone).
   void forget_levels();

@@ -15,8 +15,12 @@ constexpr double kDeepestFadeShare = 0.05;
 // How much further (in the spread noise gives it) a character's balance of
 // the two tones must lie from the learned one to be taken for its bits.
 constexpr double kBalanceMoved = 3.0;
-// A tone whose level is below this many times the noise is lost in it.
-constexpr double kLostTone = 4.0;
+// A tone whose level is below this many times the noise, and this share
+// of the other's, is lost in the noise; the other tone's bits in a
+// character then count in full from this many of them on.
+constexpr double kLostTone = 10.0;
+constexpr double kLostShare = 0.1;
+constexpr double kLoneBits = 5.0;
 // A character whose tones have fallen below this share of their levels,
 // and stand less than kClearlyAboveNoise times above the noise in its
 // middle bit, is the signal going, not a start bit.
@@ -183,7 +187,9 @@ bool Receiver::try_frame(const CodeSink& sink) {
   // after the noise or a pause of more than a character.
   if (!m_in_stream && !in_step && edge - m_last_edge > 2 * m_period) m_paused = true;
 
-  if (!m_in_stream && soft_bit(edge + m_steps) >= 0) return false;  // the start bit is mark
+  if (!m_in_stream && soft_bit(edge + m_steps) >= 0) {  // the start bit is mark
+    return false;
+  }
   if (edge < m_last_edge + (m_bits + 1) * m_steps) return false;  // inside the last character
   double start_strength = 0, strength = character_strength(edge, &start_strength);
   if (m_levels_known && strength < kLostLevel &&
@@ -197,11 +203,16 @@ bool Receiver::try_frame(const CodeSink& sink) {
   // noise looked like a start bit (which cannot be in a stream of
   // characters). A signal that has fallen at once but stands well out of
   // the noise is read as it is.
-  std::vector<bool> bits = read_bits(edge);
-  double middle = 0, above = above_noise(edge, bits, &middle);
-  if (above < kAboveNoise || (m_levels_known && strength < kLostLevel && middle < kClearlyAboveNoise)) return false;
+  double level_mark = 0, level_space = 0;
+  std::vector<bool> bits = read_bits(edge, &level_mark, &level_space);
+  double middle = 0, above = above_noise(edge, bits, level_mark, level_space, &middle);
+  if (above < kAboveNoise || (m_levels_known && strength < kLostLevel && middle < kClearlyAboveNoise)) {
+    return false;
+  }
   double own_start = 0, own_strength = character_strength(edge, &own_start, true);
-  if (!m_in_stream && own_start < kLostLevel * own_strength) return false;
+  if (!m_in_stream && own_start < kLostLevel * own_strength) {
+    return false;
+  }
   uint8_t code = 0;
   for (int i = 0; i < m_bits; ++i)
     if (bits[i + 1]) code |= static_cast<uint8_t>(1u << i);
@@ -232,11 +243,13 @@ bool Receiver::try_frame(const CodeSink& sink) {
   return true;
 }
 
-std::vector<bool> Receiver::read_bits(double edge) const {
+std::vector<bool> Receiver::read_bits(double edge, double* level_mark_out, double* level_space_out) const {
   const int n = m_bits + 2;
   std::vector<bool> bits{false};  // the start bit, space
   std::vector<Energies> e(n + 1);
   for (int i = 0; i <= n; ++i) e[i] = energies_at(edge + i * m_steps);  // e[1] is the start bit, e[n] the stop bit
+  *level_mark_out = m_level_mark;
+  *level_space_out = m_level_space;
   if (!m_levels_known) {
     for (int i = 2; i <= n; ++i) bits.push_back(soft_bit(e[i]) > 0);
     return bits;
@@ -274,6 +287,10 @@ std::vector<bool> Receiver::read_bits(double edge) const {
   // alone, on whether it is there.
   const double mid = std::sqrt(m_level_mark * m_level_space);
   const double level_mark = mid * std::exp(balance / 2), level_space = mid * std::exp(-balance / 2);
+  if (balance == own) {
+    *level_mark_out = mark;
+    *level_space_out = space;
+  }
   const double norm_mark = std::max(level_mark, kDeepestFadeShare * level_space);
   const double norm_space = std::max(level_space, kDeepestFadeShare * level_mark);
   const double signal_mark = std::max(level_mark - noise_mark, 0.0), signal_space = std::max(level_space - noise_space, 0.0);
@@ -337,22 +354,24 @@ void Receiver::check_framing(double edge) {
   m_following = true;
 }
 
-double Receiver::above_noise(double edge, const std::vector<bool>& bits, double* middle) const {
+double Receiver::above_noise(double edge, const std::vector<bool>& bits, double level_mark, double level_space,
+                             double* middle) const {
   // The filter of the tone that is on in each bit against the noise the
   // frequency control measures (a clean recording has next to none: no
   // more than the levels' -50 dB is believed), in the mean over the
   // character's bits but the start bit (which may hold the end of the
   // character before), and the middle one of them. With one tone lost in
-  // the noise, the other one's bits alone (a character of the lost tone
-  // but its start bit is the other tone there and nowhere else).
+  // the noise (at the tones' levels where the character is), the other
+  // one's bits alone (a character of the lost tone but its start bit is
+  // the other tone there and nowhere else).
   double noise = noise_energy();
   if (m_levels_known) noise = std::max(noise, 1e-5 * std::max(m_level_mark, m_level_space));
   if (noise <= 0) {
     *middle = 1e9;
     return 1e9;
   }
-  const bool mark_lost = m_levels_known && m_level_mark < kLostTone * noise;
-  const bool space_lost = m_levels_known && m_level_space < kLostTone * noise;
+  const bool mark_lost = m_levels_known && level_mark < kLostTone * noise && level_mark < kLostShare * level_space;
+  const bool space_lost = m_levels_known && level_space < kLostTone * noise && level_space < kLostShare * level_mark;
   std::vector<double> ratio;
   double sum = 0, lone = 0;
   int lone_bits = 0;
@@ -370,7 +389,9 @@ double Receiver::above_noise(double edge, const std::vector<bool>& bits, double*
   *middle = ratio[ratio.size() / 2];
   double above = sum / ratio.size();
   if (lone_bits > 0 && mark_lost != space_lost) {
-    above = lone / lone_bits;
+    // Noise gives a few bits as strong now and then: the fewer the bits,
+    // the more they must stand out (a single one, five times as much).
+    above = lone / lone_bits * std::min(1.0, lone_bits / kLoneBits);
     *middle = above;
   }
   return above;

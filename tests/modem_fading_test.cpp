@@ -1,0 +1,123 @@
+// The demodulator on signals as HF brings them, a few strong cases on
+// generated signals with fixed seeds: the level falling or rising at once
+// by 20 dB (in the middle of a character), one tone fading out into the
+// noise and back while the other stays, and the two tones fading apart,
+// each in turn far below the other. Every code comes back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "platform/modem/demodulator.h"
+#include "platform/modem/modulator.h"
+
+namespace zt::modem {
+namespace {
+
+constexpr double kRate = 8000;
+
+// A level a moment and a tone: the gain (as amplitude) at t seconds into
+// the characters of the mark (or space) tone.
+using Shape = std::function<double(double t, bool mark)>;
+
+// 45.45 baud Baudot codes back to back after 0.3 s of mark, then 0.5 s of
+// mark; each sample scaled by the shape for the tone it carries; white
+// noise for a signal-to-noise ratio in 3 kHz against the signal at full
+// level.
+std::vector<float> faded(const std::vector<uint8_t>& codes, const Shape& shape, double snr_db, unsigned seed) {
+  const LineFormat line;
+  Modulator mod(kRate, {}, line);
+  mod.set_carrier(true);
+  std::vector<float> out;
+  auto run = [&](size_t n) {
+    size_t at = out.size();
+    out.resize(at + n);
+    mod.render(out.data() + at, n);
+  };
+  const size_t lead = static_cast<size_t>(0.3 * kRate);
+  run(lead);
+  for (uint8_t c : codes) mod.send(c);
+  while (!mod.ready()) run(64);
+  run(static_cast<size_t>(0.5 * kRate));
+  const double bit = kRate / line.baud;
+  for (size_t i = lead; i < out.size(); ++i) {
+    double into = (i - lead) / bit;
+    size_t ch = static_cast<size_t>(into / line.char_bits());
+    bool mark = true;
+    if (ch < codes.size()) {
+      int k = static_cast<int>(into - ch * line.char_bits());
+      mark = k == 0 ? false : k > 5 || ((codes[ch] >> (k - 1)) & 1);
+    }
+    out[i] = static_cast<float>(out[i] * shape((i - lead) / kRate, mark));
+  }
+  double signal = 0.5 * Modulator::kLevel * Modulator::kLevel;
+  double power = signal / std::pow(10, snr_db / 10) * (kRate / 2) / 3000;
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> n(0, std::sqrt(power));
+  for (float& x : out) x = static_cast<float>(x + n(rng));
+  return out;
+}
+
+std::vector<uint8_t> decode(const std::vector<float>& audio) {
+  Demodulator demod(kRate, {}, {});
+  std::vector<uint8_t> got;
+  for (size_t at = 0; at < audio.size(); at += 80)
+    demod.feed(audio.data() + at, std::min<size_t>(80, audio.size() - at), [&](uint8_t c, bool) { got.push_back(c); });
+  return got;
+}
+
+// Every code, LTRS and FIGS among them, in a mixed order, 128 of them.
+std::vector<uint8_t> text() {
+  std::vector<uint8_t> codes;
+  for (int i = 0; i < 128; ++i) codes.push_back(static_cast<uint8_t>((i * 13 + i / 32) % 32));
+  return codes;
+}
+
+double db(double gain_db) { return std::pow(10, gain_db / 20); }
+
+TEST(ModemFading, ASignalThatFallsOrRisesAtOnceBy20DbLosesNothing) {
+  // At +20 dB, down to 0 dB at 5.03 s and up again at 10.07 s, each in
+  // the middle of a character; and the same starting low.
+  const std::vector<uint8_t> codes = text();
+  for (double first : {0.0, -20.0}) {
+    SCOPED_TRACE(first);
+    Shape shape = [&](double t, bool) { return db(t >= 5.03 && t < 10.07 ? -20 - first : first); };
+    EXPECT_EQ(decode(faded(codes, shape, 20, 1)), codes);
+  }
+}
+
+TEST(ModemFading, OneToneFadingOutIntoTheNoiseAndBackLosesNothing) {
+  // At +20 dB, one tone fades out over half a second (to nothing), stays
+  // away for four seconds and comes back; the other tone alone carries
+  // the characters meanwhile.
+  const std::vector<uint8_t> codes = text();
+  auto fade = [](double t) {
+    if (t < 4 || t > 9) return 1.0;
+    if (t < 4.5) return 0.5 + 0.5 * std::cos(std::numbers::pi * (t - 4) / 0.5);
+    if (t > 8.5) return 0.5 - 0.5 * std::cos(std::numbers::pi * (t - 8.5) / 0.5);
+    return 0.0;
+  };
+  for (bool mark_fades : {true, false}) {
+    SCOPED_TRACE(mark_fades ? "mark fades" : "space fades");
+    Shape shape = [&](double t, bool mark) { return mark == mark_fades ? fade(t) : 1.0; };
+    EXPECT_EQ(decode(faded(codes, shape, 20, 2)), codes);
+  }
+}
+
+TEST(ModemFading, TonesFadingApartDecode) {
+  // Selective fading: from the second second on, the two tones' levels
+  // swing in opposite ways, 25 dB either side, once every 2.5 seconds, at
+  // +15 dB.
+  const std::vector<uint8_t> codes = text();
+  Shape shape = [](double t, bool mark) {
+    double swing = t < 1 ? 0 : 25 * std::sin(2 * std::numbers::pi * (t - 1) / 2.5);
+    return db(mark ? std::min(0.0, swing) : std::min(0.0, -swing));
+  };
+  EXPECT_EQ(decode(faded(codes, shape, 15, 3)), codes);
+}
+
+}  // namespace
+}  // namespace zt::modem
