@@ -7,7 +7,6 @@
 namespace zt::modem {
 
 namespace {
-constexpr double kAverageBlocks = 4;   // the average's time constant, in half blocks
 // Pair power against noise to count as found (noise alone stays below 1.8
 // over minutes; a signal at -12 dB in 3 kHz gives 2.7 and more).
 constexpr double kLockContrast = 2.2;
@@ -23,6 +22,12 @@ constexpr double kQuietShare = 0.72;
 // The mark lobe's extra weight in finding the pair (one tone 10 dB below
 // the other is still found where it is).
 constexpr double kMarkPreference = 0.05;
+// Tones this many bit rates apart or more have lobes apart; a lone tone's
+// power counts for this share in a pair's score, unless another tone
+// stands a shift beyond it with this share of its power.
+constexpr double kLobesApart = 1.5;
+constexpr double kLoneShare = 0.05;
+constexpr double kPartner = 0.3;
 }  // namespace
 
 Afc::Afc(double rate, double mark_hz, double space_hz, double baud, double range_hz)
@@ -52,14 +57,28 @@ bool Afc::push(cfloat z) {
 }
 
 double Afc::contrast_of(const std::vector<double>& spectrum, double* offset) const {
-  // The offset of the pair with the most power, a bin at a time, then
-  // between bins. A signal idling on mark is a single tone, which the
+  // The offset of the pair that explains the most power, a bin at a time,
+  // then between bins. A signal idling on mark is a single tone, which the
   // pair would explain as well with its space lobe on it: the mark lobe
   // weighs a little more, so that the tone is taken for mark.
+  //
+  // With the tones well apart (their lobes apart), a keyed signal fills
+  // both lobes: the pair's score is the power the two share, and a lone
+  // tone counts for little of its own (enough to be found where there is
+  // nothing else: the idle before the first character). A lone tone with
+  // a partner a shift further out belongs to a pair beyond the range (a
+  // station beside this one, whose tone reaches into it): it counts for
+  // nothing of its own, however strong.
   const double step = m_rate / m_size;
+  const double shift = m_set_space - m_set_mark;
+  const bool apart = std::abs(shift) > kLobesApart * m_baud;
   auto pair = [&](double off) { return lobe(spectrum, m_set_mark + off) + lobe(spectrum, m_set_space + off); };
   auto score = [&](double off) {
-    return (1 + kMarkPreference) * lobe(spectrum, m_set_mark + off) + lobe(spectrum, m_set_space + off);
+    double m = lobe(spectrum, m_set_mark + off), s = lobe(spectrum, m_set_space + off);
+    if (!apart) return (1 + kMarkPreference) * m + s;
+    double beyond = s > m ? lobe(spectrum, m_set_space + off + shift) : lobe(spectrum, m_set_mark + off - shift);
+    double lone = beyond > kPartner * std::max(m, s) ? 0 : kLoneShare;
+    return 2 * std::min(m, s) + lone * std::abs(m - s) + kMarkPreference * m;
   };
   double best = 0, best_score = -1;
   for (double off = -m_range; off <= m_range; off += step) {
@@ -126,7 +145,7 @@ double Afc::lobe(const std::vector<double>& spectrum, double hz) const {
 void Afc::analyse() {
   for (size_t i = 0; i < m_size; ++i) m_work[i] = m_block[(m_pos + i) % m_size] * m_window[i];
   fft(m_work);
-  const double a = 1.0 / std::min<double>(++m_blocks, kAverageBlocks);
+  const double a = 1.0 / std::min<double>(++m_blocks, kSettledBlocks);
   for (size_t i = 0; i < m_size; ++i) {
     m_last[i] = std::norm(m_work[i]);
     m_spectrum[i] += a * (m_last[i] - m_spectrum[i]);
@@ -135,8 +154,8 @@ void Afc::analyse() {
 
   double best = 0;
   m_contrast = contrast_of(m_spectrum, &best);
-  if (m_blocks >= kAverageBlocks) m_noise = quiet_power(m_spectrum) / m_window_power;
-  const double lock_at = m_blocks < kAverageBlocks ? kLockContrastEarly : kLockContrast;
+  if (m_blocks >= kSettledBlocks) m_noise = quiet_power(m_spectrum) / m_window_power;
+  const double lock_at = m_blocks < kSettledBlocks ? kLockContrastEarly : kLockContrast;
   if (!m_locked && m_contrast > lock_at) m_locked = true;
   else if (m_locked && m_contrast < kUnlockContrast) m_locked = false;
   if (!m_locked) return;

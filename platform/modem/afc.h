@@ -33,6 +33,9 @@ class Afc {
   double contrast() const { return m_contrast; }
   // The same for the last block alone, which answers at once.
   double contrast_now() const { return m_contrast_now; }
+  // Returns true once the average spans its time constant (before, it is
+  // little steadier than a single block).
+  bool settled() const { return m_blocks >= kSettledBlocks; }
   // Returns the power of the noise in a baseband sample, from the quiet
   // part of the band searched (0 until the average has settled).
   double noise_power() const { return m_noise; }
@@ -59,6 +62,7 @@ class Afc {
   std::vector<double> m_spectrum;  // averaged power, by bin (zero frequency at bin 0)
   std::vector<double> m_last;      // the last block's
   std::vector<cfloat> m_work;
+  static constexpr int kSettledBlocks = 4;  // the average's time constant, in half blocks
   int m_blocks = 0;
 
   bool m_locked = false;

@@ -3,10 +3,12 @@
 // the codes a UART would receive, at its speed and word length.
 //
 // The audio is mixed down to complex baseband around the signal's centre
-// and decimated to about 4 kHz. Each tone has a matched filter, a
-// correlator over one bit, read sixteen times a bit; what each filter
-// hears of the other tone through its side lobe (much, with the tones
-// closer together than the bit rate) is taken out. A character's start
+// and decimated to about 4 kHz, moved to where the frequency control
+// found the signal and low-pass filtered to the pair of tones (a station
+// beside it stays out of the tone filters). Each tone has a matched
+// filter, a correlator over one bit, read sixteen times a bit; what each
+// filter hears of the other tone through its side lobe (much, with the
+// tones closer together than the bit rate) is taken out. A character's start
 // is found where the filters cross from mark to space; its timing is then
 // refined to the position that best explains every bit of the character,
 // and, while characters follow each other without a pause, drawn towards
@@ -25,12 +27,14 @@
 // character whose stop bit is space is handed on with a framing error.
 //
 // Automatic frequency control finds the pair of tones in an averaged
-// spectrum within 150 Hz of the set frequencies and moves the filters
-// there. The squelch decides from the same spectra whether such a pair
-// stands out of the noise; it only holds characters back (for at most a
-// character time, so that the first ones of a signal still go through
-// when it opens, if they are as strong as the signal) and never changes a
-// decision about a bit.
+// spectrum within 150 Hz of the set frequencies (a keyed pair, whose two
+// tones share the power, before a lone tone, and never the tone of a
+// station beside it) and moves the channel there. It also measures the
+// noise, away from the tones. The squelch decides from the same spectra
+// whether such a pair stands out of the noise; it only holds characters
+// back (for at most a character time, so that the first ones of a signal
+// still go through when it opens, if they are as strong as the signal)
+// and never changes a decision about a bit.
 //
 // Not thread-safe: the caller serialises the calls.
 #include <cstddef>

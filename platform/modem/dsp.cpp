@@ -60,6 +60,45 @@ bool Downconverter::push(float x, cfloat* out) {
   return true;
 }
 
+namespace {
+// Returns the taps of a windowed-sinc low-pass (Blackman window) for a
+// cutoff and a transition width, normalised to a gain of 1 at 0 Hz.
+std::vector<float> low_pass_taps(double rate, double cutoff, double width) {
+  int n = static_cast<int>(std::ceil(5.5 * rate / width)) | 1;
+  std::vector<float> taps(n);
+  double sum = 0;
+  for (int i = 0; i < n; ++i) {
+    double t = i - (n - 1) / 2.0;
+    double x = kTwoPi * cutoff / rate * t;
+    double sinc = t == 0 ? 1.0 : std::sin(x) / x;
+    double w = n == 1 ? 1.0 : 0.42 - 0.5 * std::cos(kTwoPi * i / (n - 1)) + 0.08 * std::cos(2 * kTwoPi * i / (n - 1));
+    taps[i] = static_cast<float>(sinc * w);
+    sum += taps[i];
+  }
+  for (float& t : taps) t = static_cast<float>(t / sum);
+  return taps;
+}
+}  // namespace
+
+LowPass::LowPass(double rate, double pass_hz, double stop_hz)
+    : m_taps(low_pass_taps(rate, (pass_hz + stop_hz) / 2, std::max(1.0, stop_hz - pass_hz))) {
+  m_history.assign(2 * m_taps.size(), cfloat{});
+}
+
+cfloat LowPass::push(cfloat z) {
+  const size_t n = m_taps.size();
+  m_history[m_pos] = z;
+  m_history[m_pos + n] = z;
+  m_pos = m_pos + 1 == n ? 0 : m_pos + 1;
+  const cfloat* h = &m_history[m_pos];
+  float re = 0, im = 0;
+  for (size_t i = 0; i < n; ++i) {
+    re += m_taps[i] * h[i].real();
+    im += m_taps[i] * h[i].imag();
+  }
+  return {re, im};
+}
+
 void fft(std::vector<cfloat>& a) {
   const size_t n = a.size();
   for (size_t i = 1, j = 0; i < n; ++i) {

@@ -1,7 +1,8 @@
 #pragma once
 // The few signal-processing blocks the modem is built of: a complex
 // oscillator, a mixer with a decimating low-pass filter that brings the
-// signal's band to complex baseband at a low rate, and a radix-2 FFT.
+// signal's band to complex baseband at a low rate, a low-pass filter for
+// that baseband, and a radix-2 FFT.
 #include <complex>
 #include <cstddef>
 #include <vector>
@@ -52,6 +53,21 @@ class Downconverter {
   size_t m_pos = 0;
   int m_phase = 0;
   Oscillator m_lo;
+};
+
+// A low-pass filter for complex samples: a linear-phase FIR with real
+// taps, flat to pass_hz and down by 70 dB from stop_hz; it delays by
+// delay() samples.
+class LowPass {
+ public:
+  LowPass(double rate, double pass_hz, double stop_hz);
+  cfloat push(cfloat z);
+  size_t delay() const { return (m_taps.size() - 1) / 2; }
+
+ private:
+  std::vector<float> m_taps;
+  std::vector<cfloat> m_history;  // twice the taps, written twice, for a linear read
+  size_t m_pos = 0;
 };
 
 // In-place complex FFT; the size is a power of two.

@@ -14,6 +14,11 @@ constexpr double kBasebandRate = 4000;  // Hz, about
 constexpr double kAfcRangeHz = 150;     // capture range either side of the set tones
 constexpr double kAfcJumpHz = 10;       // a change of tune taken at once
 constexpr double kAfcSmoothing = 0.3;   // the share of a smaller one taken
+// The channel filter: flat to this many bit rates beyond either tone, down
+// by 70 dB this many further out (a station 500 Hz away from one at 45
+// baud with 170 Hz shift has its tones in the stop band).
+constexpr double kChannelPassBits = 3;
+constexpr double kChannelSkirtBits = 1.5;
 // A bit of a tone whose energy lies further than this many times the
 // spread noise gives from the tone's level moves the level this share of
 // the way at once.
@@ -53,13 +58,18 @@ Receiver::Receiver(double sample_rate, const ModemSettings& settings, const Line
   m_bits = std::clamp(format.data_bits, 5, 8);
   m_set_mark_offset = m_mark_offset_hz = mark_tone_hz(settings) - centre_hz(settings);
   m_set_space_offset = m_space_offset_hz = space_tone_hz(settings) - centre_hz(settings);
-  m_osc_mark.set_frequency(-m_mark_offset_hz, m_rate_d);
-  m_osc_space.set_frequency(-m_space_offset_hz, m_rate_d);
+  // The tone filters stay at the set tones; the channel is moved to them.
+  m_osc_mark.set_frequency(-m_set_mark_offset, m_rate_d);
+  m_osc_space.set_frequency(-m_set_space_offset, m_rate_d);
+  const double pass = settings.shift_hz / 2 + kChannelPassBits * format.baud;
+  m_channel = std::make_unique<LowPass>(m_rate_d, pass, pass + kChannelSkirtBits * format.baud);
+  m_afc_delay.assign(std::max<size_t>(1, m_channel->delay()), cfloat{});
   m_ring_mark.assign(m_steps, cdouble{});
   m_ring_space.assign(m_steps, cdouble{});
   m_ring_length.assign(m_steps, 0);
   m_next_step_at = std::llround(m_samples_per_bit / m_steps);
   m_nominal_period = m_period = (1 + m_bits + format.stop_bits) * m_steps;
+  m_turn_hz_per_radian = m_rate_d * m_steps / m_samples_per_bit / (2 * std::numbers::pi * (m_steps / 2));
   // Energy one tone leaves in the other's filter over a bit: the square
   // of the sinc of the shift in bit rates.
   double h = settings.shift_hz / format.baud;
@@ -74,10 +84,17 @@ void Receiver::feed(const float* mono, size_t n, const CodeSink& sink) {
 }
 
 void Receiver::baseband(cfloat z, const CodeSink& sink) {
-  if (m_afc.push(z)) {
+  // The frequency control sees the baseband as the tone filters see it
+  // after the channel filter's delay, so that the squelch opens and shuts
+  // with the characters it holds back.
+  cfloat at_filters = m_afc_delay[m_afc_delay_pos];
+  m_afc_delay[m_afc_delay_pos] = z;
+  m_afc_delay_pos = (m_afc_delay_pos + 1) % m_afc_delay.size();
+  if (m_afc.push(at_filters)) {
     if (m_afc.locked()) follow_tones();
     update_squelch(sink);
   }
+  z = m_channel->push(z * cfloat(m_osc_tune.next()));
   cdouble zd(z.real(), z.imag());
   m_acc_mark += zd * m_osc_mark.next();
   m_acc_space += zd * m_osc_space.next();
@@ -116,13 +133,15 @@ void Receiver::follow_tones() {
     m_tuned_offset = target;
     m_turn_mark = m_turn_space = cdouble{};  // measured against the old place
     m_turn_bits_mark = m_turn_bits_space = 0;
+    // The steps still in the channel filter were moved by the old place.
+    const double steps_late = m_channel->delay() * m_steps / m_samples_per_bit;
+    m_turn_from_step = m_step_index + static_cast<int64_t>(std::ceil(steps_late)) + 1;
   } else {
     m_tuned_offset += kAfcSmoothing * step;
   }
   m_mark_offset_hz = m_set_mark_offset + m_tuned_offset;
   m_space_offset_hz = m_set_space_offset + m_tuned_offset;
-  m_osc_mark.set_frequency(-m_mark_offset_hz, m_rate_d);
-  m_osc_space.set_frequency(-m_space_offset_hz, m_rate_d);
+  m_osc_tune.set_frequency(-m_tuned_offset, m_rate_d);
 }
 
 Receiver::Energies Receiver::energies_at(double t) const {
@@ -184,17 +203,23 @@ void Receiver::learn(double edge, const std::vector<bool>& bits) {
     // A plain mean over each tone's first bits, then a running one.
     int& seen = bits[i] ? m_seen_mark : m_seen_space;
     double a = 1.0 / std::min(++seen, 16);
-    // The turn of the tone's steps inside the bit.
+    // How far the tone turns against its filter from the first half of
+    // the bit to the second (the halves are narrow enough that the noise
+    // of one, through the channel filter, does not lean on the other's).
     double end = edge + (i + 1) * m_steps;
-    cdouble turn{};
-    int tone = bits[i] ? 0 : 1;
-    for (int64_t k = static_cast<int64_t>(std::ceil(end - m_steps)) + 1; k < static_cast<int64_t>(end); ++k) {
-      if (k < 1 || k >= m_step_index || m_step_index - k >= kHistory) continue;
-      turn += cdouble(m_step_sums[k % kHistory][tone]) * std::conj(cdouble(m_step_sums[(k - 1) % kHistory][tone]));
+    const int tone = bits[i] ? 0 : 1;
+    const int64_t first = static_cast<int64_t>(std::ceil(end - m_steps));
+    const int64_t last = static_cast<int64_t>(end) - 1;  // the bit's steps, whole ones
+    const int half = m_steps / 2;
+    if (first >= m_turn_from_step && first >= 0 && first + 2 * half - 1 <= last && last < m_step_index &&
+        m_step_index - first < kHistory) {
+      cdouble a{}, b{};
+      for (int64_t k = first; k < first + half; ++k) a += cdouble(m_step_sums[k % kHistory][tone]);
+      for (int64_t k = first + half; k < first + 2 * half; ++k) b += cdouble(m_step_sums[k % kHistory][tone]);
+      cdouble& avg = bits[i] ? m_turn_mark : m_turn_space;
+      avg += kTurnAverage * (b * std::conj(a) - avg);
+      ++(bits[i] ? m_turn_bits_mark : m_turn_bits_space);
     }
-    cdouble& avg = bits[i] ? m_turn_mark : m_turn_space;
-    avg += kTurnAverage * (turn - avg);
-    ++(bits[i] ? m_turn_bits_mark : m_turn_bits_space);
     // Once the level is known, a bit far from it (much further than noise
     // puts one) is the signal rising or falling: the level follows it
     // within a bit or two of the tone.
@@ -244,7 +269,8 @@ void Receiver::update_squelch(const CodeSink& sink) {
   // may be weaker (another station), and is measured afresh.
   if (m_average_spent && m_afc.contrast() <= kOpenAverage) m_average_spent = false;
   if (!m_squelch_open) {
-    bool on_average = !m_average_spent && m_afc.contrast() > kOpenAverage && m_afc.contrast_now() > kOpenAverage;
+    bool on_average = !m_average_spent && m_afc.settled() && m_afc.contrast() > kOpenAverage &&
+                      m_afc.contrast_now() > kOpenAverage;
     m_squelch_open = signal_in_last_block() || on_average;
   } else if (m_afc.contrast_now() < kCloseNow) {
     m_squelch_open = false;
@@ -279,12 +305,11 @@ void Receiver::deliver(uint8_t code, bool framing_error, double edge, const Code
 TuneReport Receiver::tune() const {
   TuneReport r;
   // Where the filters are, and how far each tone turns against them.
-  const double hz_per_radian = m_rate_d * m_steps / m_samples_per_bit / (2 * std::numbers::pi);
   r.mark_hz = centre_hz(m_settings) + m_mark_offset_hz;
   r.space_hz = centre_hz(m_settings) + m_space_offset_hz;
   if (m_squelch_open && m_levels_known) {
-    if (m_turn_bits_mark >= kTurnSettledBits) r.mark_hz += std::arg(m_turn_mark) * hz_per_radian;
-    if (m_turn_bits_space >= kTurnSettledBits) r.space_hz += std::arg(m_turn_space) * hz_per_radian;
+    if (m_turn_bits_mark >= kTurnSettledBits) r.mark_hz += std::arg(m_turn_mark) * m_turn_hz_per_radian;
+    if (m_turn_bits_space >= kTurnSettledBits) r.space_hz += std::arg(m_turn_space) * m_turn_hz_per_radian;
   }
   r.locked = m_squelch_open;
   if (m_ebn0 > 0) r.snr_db = 10 * std::log10(m_ebn0) - 10 * std::log10(3000 / m_format.baud);

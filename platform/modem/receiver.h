@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/modem/afc.h"
@@ -101,6 +102,14 @@ class Receiver {
   int m_steps;              // sub-bit steps a bit (P)
   int m_bits;               // data bits
 
+  // The channel: the baseband moved by how far the filters follow the
+  // signal, and low-pass filtered to the pair of tones and their skirts
+  // (a station beside this one, however strong, stays out of the tone
+  // filters' side lobes).
+  Oscillator m_osc_tune;
+  std::unique_ptr<LowPass> m_channel;
+  std::vector<cfloat> m_afc_delay;  // the baseband for the frequency control, as late as the filtered
+  size_t m_afc_delay_pos = 0;
   // Tone filters: oscillators at the tones' baseband frequencies, the sum
   // over the current step, and the last m_steps step sums.
   Oscillator m_osc_mark, m_osc_space;
@@ -118,11 +127,14 @@ class Receiver {
   static constexpr int kHistory = 1024;
   std::array<Energies, kHistory> m_history{};
   std::array<std::array<cfloat, 2>, kHistory> m_step_sums{};  // mark, space
-  // Each tone's turn a step against its filter's oscillator, averaged
-  // over the bits of that tone: the tone's frequency error; and the bits
-  // of each in the average since it was last cleared.
+  // Each tone's turn from the first half of a bit to the second against
+  // its filter's oscillator, averaged over the bits of that tone: the
+  // tone's frequency error; and the bits of each in the average since it
+  // was last cleared.
   cdouble m_turn_mark{}, m_turn_space{};
   int m_turn_bits_mark = 0, m_turn_bits_space = 0;
+  int64_t m_turn_from_step = 0;
+  double m_turn_hz_per_radian = 0;  // for the turn over the halves of a bit  // the first step measured at the filters' present place
 
   // Framer.
   double m_hunt_from = 0;      // earliest edge time a start may have

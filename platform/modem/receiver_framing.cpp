@@ -199,14 +199,17 @@ bool Receiver::try_frame(const CodeSink& sink) {
   }
   // Noise: the signal has gone, or not yet come; a character in the noise
   // at the end of a signal, where it is also far weaker than the signal
-  // was; or the signal has just come up, and what came before it in the
-  // noise looked like a start bit (which cannot be in a stream of
-  // characters). A signal that has fallen at once but stands well out of
-  // the noise is read as it is.
+  // was; one not in a stream that stands out of the noise in a few of its
+  // bits only (the noise before a signal and its first bits); or the
+  // signal has just come up, and what came before it in the noise looked
+  // like a start bit (which cannot be in a stream of characters). A
+  // signal that has fallen at once but stands well out of the noise is
+  // read as it is.
   double level_mark = 0, level_space = 0;
   std::vector<bool> bits = read_bits(edge, &level_mark, &level_space);
   double middle = 0, above = above_noise(edge, bits, level_mark, level_space, &middle);
-  if (above < kAboveNoise || (m_levels_known && strength < kLostLevel && middle < kClearlyAboveNoise)) {
+  if (above < kAboveNoise || (m_levels_known && strength < kLostLevel && middle < kClearlyAboveNoise) ||
+      (!m_in_stream && middle < kAboveNoise)) {
     return false;
   }
   double own_start = 0, own_strength = character_strength(edge, &own_start, true);
@@ -217,7 +220,10 @@ bool Receiver::try_frame(const CodeSink& sink) {
   for (int i = 0; i < m_bits; ++i)
     if (bits[i + 1]) code |= static_cast<uint8_t>(1u << i);
   bool stop = bits.back();
-  learn(edge, bits);
+  // The levels are learned from a signal only: noise while the squelch
+  // is shut would teach levels it has, and a signal coming up against
+  // them could look like one with a tone lost.
+  if (m_squelch_open) learn(edge, bits);
   m_last_edge = edge;
   m_expected = edge + m_period;
   // A stop bit read as space most likely means the framing is wrong (the

@@ -1,14 +1,16 @@
 // The demodulator on signals as HF brings them, a few strong cases on
 // generated signals with fixed seeds: the level falling or rising at once
 // by 20 dB (in the middle of a character), one tone fading out into the
-// noise and back while the other stays, and the two tones fading apart,
-// each in turn far below the other. Every code comes back.
+// noise and back while the other stays, the two tones fading apart, each
+// in turn far below the other, and a far stronger station beside the
+// signal. Every code comes back.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/modem/demodulator.h"
@@ -61,6 +63,20 @@ std::vector<float> faded(const std::vector<uint8_t>& codes, const Shape& shape, 
   return out;
 }
 
+// Adds another station's signal, its centre offset_hz from this one's and
+// gain_db stronger, sending other codes throughout.
+void add_station(std::vector<float>& audio, double offset_hz, double gain_db) {
+  ModemSettings tones;
+  tones.mark_hz += offset_hz;
+  Modulator mod(kRate, tones, {});
+  mod.set_carrier(true);
+  for (int i = 0; i < 200; ++i) mod.send(static_cast<uint8_t>((i * 7 + 3) % 32));
+  std::vector<float> other(audio.size());
+  mod.render(other.data(), other.size());
+  const float gain = static_cast<float>(std::pow(10, gain_db / 20));
+  for (size_t i = 0; i < audio.size(); ++i) audio[i] += gain * other[i];
+}
+
 std::vector<uint8_t> decode(const std::vector<float>& audio) {
   Demodulator demod(kRate, {}, {});
   std::vector<uint8_t> got;
@@ -78,7 +94,7 @@ std::vector<uint8_t> text() {
 
 double db(double gain_db) { return std::pow(10, gain_db / 20); }
 
-TEST(ModemFading, ASignalThatFallsOrRisesAtOnceBy20DbLosesNothing) {
+TEST(ModemHfChannel, ASignalThatFallsOrRisesAtOnceBy20DbLosesNothing) {
   // At +20 dB, down to 0 dB at 5.03 s and up again at 10.07 s, each in
   // the middle of a character; and the same starting low.
   const std::vector<uint8_t> codes = text();
@@ -89,7 +105,7 @@ TEST(ModemFading, ASignalThatFallsOrRisesAtOnceBy20DbLosesNothing) {
   }
 }
 
-TEST(ModemFading, OneToneFadingOutIntoTheNoiseAndBackLosesNothing) {
+TEST(ModemHfChannel, OneToneFadingOutIntoTheNoiseAndBackLosesNothing) {
   // At +20 dB, one tone fades out over half a second (to nothing), stays
   // away for four seconds and comes back; the other tone alone carries
   // the characters meanwhile.
@@ -107,7 +123,7 @@ TEST(ModemFading, OneToneFadingOutIntoTheNoiseAndBackLosesNothing) {
   }
 }
 
-TEST(ModemFading, TonesFadingApartDecode) {
+TEST(ModemHfChannel, TonesFadingApartDecode) {
   // Selective fading: from the second second on, the two tones' levels
   // swing in opposite ways, 25 dB either side, once every 2.5 seconds, at
   // +15 dB.
@@ -117,6 +133,18 @@ TEST(ModemFading, TonesFadingApartDecode) {
     return db(mark ? std::min(0.0, swing) : std::min(0.0, -swing));
   };
   EXPECT_EQ(decode(faded(codes, shape, 15, 3)), codes);
+}
+
+TEST(ModemHfChannel, AStrongStationBesideTheSignalCostsNothing) {
+  // At +10 dB: another station 250 Hz above or below, 10 dB stronger (its
+  // tone nearest ours 80 Hz from it), or 500 Hz away and 30 dB stronger.
+  const std::vector<uint8_t> codes = text();
+  for (auto [offset, gain] : {std::pair{250.0, 10.0}, {-250.0, 10.0}, {500.0, 30.0}, {-500.0, 30.0}}) {
+    SCOPED_TRACE(offset);
+    std::vector<float> audio = faded(codes, [](double, bool) { return 1.0; }, 10, 4);
+    add_station(audio, offset, gain);
+    EXPECT_EQ(decode(audio), codes);
+  }
 }
 
 }  // namespace
