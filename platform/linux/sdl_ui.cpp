@@ -124,6 +124,9 @@ SdlUi::SdlUi(const CellFont& font, const Options& options) {
     m_event_type = SDL_RegisterEvents(1);
     run(font, options, &ready);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last part of SDL in use shuts the rest down (its desktop-bus
+    // connection, its hints), else they are never freed.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   });
   m_error = started.get();
   if (!m_error.empty()) {
@@ -261,11 +264,12 @@ void SdlUi::run(const CellFont& font, Options options, std::promise<std::string>
   bool whole = true;  // the whole window is drawn afresh
   std::vector<KeyboardAction> actions;
 
-  // The panel: whether it is part of the picture, whether the model
-  // changed since it was last drawn, when it may be drawn next, and the
-  // window's height before it grew for the panel and after (0: it did not).
+  // The panel: whether it is part of the picture, when it may be drawn
+  // next, and the window's height before it grew for the panel and after
+  // (0: it did not). m_tuning_changed says the model changed since the
+  // panel was last drawn; it stays set until then, so that the model's
+  // further changes meanwhile do not wake the thread again.
   bool panel_on = panel_at_start;
-  bool panel_pending = panel_on;
   int64_t panel_due = 0;
   int before_h = panel_at_start ? Picture::kHeight * scale : 0, grown_h = panel_at_start ? first_h : 0;
 
@@ -313,7 +317,6 @@ void SdlUi::run(const CellFont& font, Options options, std::promise<std::string>
       before_h = grown_h = 0;
     }
     panel.invalidate();
-    panel_pending = on;
     surface = nullptr;
     whole = true;
   };
@@ -395,9 +398,8 @@ void SdlUi::run(const CellFont& font, Options options, std::promise<std::string>
     if (m_quit) break;
 
     if (model) {
-      if (m_tuning_changed.exchange(false)) panel_pending = true;
       if (model->shown() != panel_on) show_panel(!panel_on);
-      if (!panel_on) panel_pending = false;
+      if (!panel_on) m_tuning_changed = false;  // the next change wakes the thread
     }
     if (!surface) take_surface();
     const int64_t now = steady_us();
@@ -406,10 +408,12 @@ void SdlUi::run(const CellFont& font, Options options, std::promise<std::string>
       // The panel at once when the window is drawn afresh, else when the
       // model changed and its interval has passed.
       const std::vector<Panel::Rect>* panel_rects = nullptr;
-      if (panel_on && (whole || (panel_pending && now >= panel_due))) {
+      if (panel_on && (whole || (m_tuning_changed && now >= panel_due))) {
+        // Taken before the model is read: a change after it wakes the
+        // thread again.
+        m_tuning_changed = false;
         if (whole) panel.invalidate();
         panel_rects = &panel.update(*model);
-        panel_pending = false;
         panel_due = now + kPanelIntervalUs;
       }
       const int panel_y = layout.y + Picture::kHeight * layout.scale;
@@ -451,7 +455,7 @@ void SdlUi::run(const CellFont& font, Options options, std::promise<std::string>
     const int64_t after = steady_us();
     if (Picture::blinks(state))
       timeout_ms = std::max(1, static_cast<int>((next_blink_edge_us(now) - after + 999) / 1000));
-    if (panel_pending) {
+    if (panel_on && m_tuning_changed) {
       const int until = std::max(1, static_cast<int>((panel_due - after + 999) / 1000));
       timeout_ms = timeout_ms < 0 ? until : std::min(timeout_ms, until);
     }
