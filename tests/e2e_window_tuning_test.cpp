@@ -6,7 +6,8 @@
 // column for its frequency; the status row reads the set tones and the
 // frequency control searching; nothing is received until a click (XTest) on
 // the signal's column, after which the status row follows the signal and
-// its text is received.
+// its text is received; the program's own way out then ends it with status
+// 0.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -189,6 +190,15 @@ TEST_F(WindowTuningEndToEnd, ASteadyToneInItsColumnAndASignalFarOffReceivedOnceC
     const std::string s = text_of(i, 26);
     return s.find("MARK 122") != std::string::npos && s.find("AFC LOCKED") != std::string::npos;
   }, 3000)) << screen_text(x->capture(win));
+
+  // The program's own way out (Ctrl-O, Ctrl-U) ends it with status 0, the
+  // window and the panel given up on the way (in the sanitizer build, with
+  // everything freed).
+  x->tap(XK_o, {XK_Control_L});
+  EXPECT_TRUE(x->wait_for(win, [&](const XImageCopy& i) { return screen_has(i, "ABORT"); }, 3000))
+      << screen_text(x->capture(win));
+  x->tap(XK_u, {XK_Control_L});
+  EXPECT_EQ(program.wait_exit(), 0) << file_text(program.stderr_path());
 }
 
 }  // namespace

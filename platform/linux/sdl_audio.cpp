@@ -13,6 +13,8 @@ class SdlTones : public PlayedTones {
     stop_thread();
     close();
     if (m_audio_init) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // The last part of SDL in use shuts the rest down (as the window does).
+    if (m_audio_init && SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
 
   std::string check() {

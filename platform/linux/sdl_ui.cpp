@@ -119,14 +119,17 @@ SdlUi::SdlUi(const CellFont& font, const Options& options) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       ready.set_value(std::string("cannot open the window: ") + SDL_GetError());
-      return;
+    } else {
+      m_event_type = SDL_RegisterEvents(1);
+      run(font, options, &ready);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      // The last part of SDL in use shuts the rest down (its desktop-bus
+      // connection, its hints), else they are never freed.
+      if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
-    m_event_type = SDL_RegisterEvents(1);
-    run(font, options, &ready);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    // The last part of SDL in use shuts the rest down (its desktop-bus
-    // connection, its hints), else they are never freed.
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    // SDL's data for this thread (its error text), which it frees by
+    // itself for the threads it made only.
+    SDL_TLSCleanup();
   });
   m_error = started.get();
   if (!m_error.empty()) {
