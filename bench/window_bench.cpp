@@ -12,7 +12,6 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include "bench/modem_signals.h"
@@ -124,9 +123,10 @@ void BM_WindowBlinkingCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowBlinkingCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
-// Returns the CPU seconds the process's thread of that name has used (-1:
-// no such thread).
-double thread_cpu_seconds(pid_t pid, const std::string& name) {
+// Returns the time the process's thread of that name has run on a CPU, in
+// seconds (schedstat, as run_seconds() for the whole program; -1: no such
+// thread).
+double thread_run_seconds(pid_t pid, const std::string& name) {
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   DIR* d = opendir(tasks.c_str());
   if (!d) return -1;
@@ -136,14 +136,9 @@ double thread_cpu_seconds(pid_t pid, const std::string& name) {
     std::ifstream comm(tasks + "/" + e->d_name + "/comm");
     std::string n;
     if (!std::getline(comm, n) || n != name) continue;
-    std::ifstream in(tasks + "/" + e->d_name + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
-    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i)
-      if (i >= 14) ticks += std::stol(field);  // utime and stime
-    seconds = static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
+    int64_t ns = 0;
+    if (in >> ns) seconds = static_cast<double>(ns) / 1e9;
   }
   closedir(d);
   return seconds;
@@ -172,14 +167,14 @@ void BM_WindowTuningPanelCpu(benchmark::State& state) {
       return;
     }
     std::this_thread::sleep_for(std::chrono::seconds(4));  // past the start-up waits
-    const double cpu0 = zt::process_cpu_seconds(program.pid());
-    const double window0 = thread_cpu_seconds(program.pid(), "zt-window");
+    const double cpu0 = run_seconds(program.pid());
+    const double window0 = thread_run_seconds(program.pid(), "zt-window");
     const auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(20));
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    state.counters["cpu_percent"] = 100.0 * (zt::process_cpu_seconds(program.pid()) - cpu0) / wall;
+    state.counters["cpu_percent"] = 100.0 * (run_seconds(program.pid()) - cpu0) / wall;
     state.counters["window_thread_percent"] =
-        100.0 * (thread_cpu_seconds(program.pid(), "zt-window") - window0) / wall;
+        100.0 * (thread_run_seconds(program.pid(), "zt-window") - window0) / wall;
   }
 }
 BENCHMARK(BM_WindowTuningPanelCpu)->Iterations(1)->Unit(benchmark::kSecond);

@@ -5,7 +5,8 @@
 // were, and goes (the window as before) when it detaches; its status and
 // scale rows are the model's texts drawn from the font file in their
 // colours; the waterfall shows each line's tone in the pixel column its
-// frequency maps to, newest line on top; a click on the panel hands the
+// frequency maps to, newest line on top, and is pixel for pixel the model's
+// picture however many lines come between two draws; a click on the panel hands the
 // clicked column's frequency to the source.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -190,6 +192,24 @@ TEST_F(WindowTuningPanel, ComesBelowTheScreenWithTheModelsRowsAndGoesAgain) {
   EXPECT_TRUE(x->wait_for(win, [&](const XImageCopy& i) {
     return shows(i, 0, 1000) && shows(i, 1, 2999) && shows(i, 3, 500);
   }));
+
+  // Lines of noise, a few at a time and then more than the waterfall
+  // holds at once: every pixel of the waterfall is the model's picture.
+  std::mt19937 rng(23);
+  for (int burst : {1, 3, 2, 70, 5}) {
+    for (int i = 0; i < burst; ++i) {
+      tuning::Line noise;
+      for (uint8_t& v : noise) v = static_cast<uint8_t>(rng() % 256);
+      model.push(noise, status);
+    }
+    const tuning::Picture want = model.picture(kColumns, 60);
+    EXPECT_TRUE(x->wait_for(win, [&](const XImageCopy& i) {
+      for (int line = 0; line < 60; ++line)
+        for (int c = 0; c < kColumns; ++c)
+          if (waterfall_at(i, line, c) != rgb(tuning::level_colour(want.at(line, c)))) return false;
+      return true;
+    }, 3000)) << "after a burst of " << burst;
+  }
 
   // A click on the waterfall and one on the status row: each column's own
   // frequency (the middle of its pixel column at 2x).

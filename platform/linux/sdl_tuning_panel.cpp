@@ -3,6 +3,7 @@
 #include "platform/linux/sdl_tuning_panel.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zt {
 
@@ -84,15 +85,29 @@ const std::vector<TuningPanelPicture::Rect>& TuningPanelPicture::update(const tu
     m_rects.push_back({kLeft, kScaleY, kColumns, kRowH});
   }
 
-  // The waterfall, drawn whole when a line came: every line moves down.
-  const tuning::Picture picture = model.picture(kColumns, m_lines);
-  if (all || picture.newest != m_newest) {
-    for (int line = 0; line < m_lines; ++line) {
+  // The waterfall: the lines that came since the last update at the top,
+  // the others moved down by as many (scrolled()); drawn whole afresh, or
+  // when the history started again or moved by all its lines.
+  m_scrolled = 0;
+  const uint64_t newest = model.picture(kColumns, 0).newest;
+  if (all || newest != m_newest) {
+    const bool moved = !all && newest > m_newest && newest - m_newest < static_cast<uint64_t>(m_lines);
+    // A line or two more than came, for those pushed in the meantime.
+    const int want = moved ? std::min(m_lines, static_cast<int>(newest - m_newest) + 2) : m_lines;
+    const tuning::Picture picture = model.picture(kColumns, want);
+    int fresh = m_lines;  // lines to draw from the picture, at the top
+    if (moved && picture.newest - m_newest <= static_cast<uint64_t>(picture.lines)) {
+      fresh = static_cast<int>(picture.newest - m_newest);
+      uint16_t* top = &m_pixels[static_cast<size_t>(kWaterfallY) * kWidth];
+      std::memmove(top + static_cast<size_t>(fresh) * kWidth, top, static_cast<size_t>(m_lines - fresh) * kWidth * 2);
+      m_scrolled = fresh;
+    }
+    for (int line = 0; line < fresh; ++line) {
       uint16_t* p = &m_pixels[static_cast<size_t>(kWaterfallY + line) * kWidth + kLeft];
-      for (int c = 0; c < kColumns; ++c) p[c] = picture.at(line, c);
+      for (int c = 0; c < kColumns; ++c) p[c] = line < picture.lines ? picture.at(line, c) : 0;
     }
     m_newest = picture.newest;
-    m_rects.push_back({kLeft, kWaterfallY, kColumns, m_lines});
+    m_rects.push_back({kLeft, kWaterfallY, kColumns, fresh});
   }
 
   if (all) {

@@ -60,6 +60,11 @@ class TuningPanelPicture {
   // scale rows where their text or markers changed, the waterfall when a
   // line came. Returns the rectangles drawn (in 1x pixels of the panel).
   const std::vector<Rect>& update(const tuning::TuningModel& model);
+  // Returns by how many lines the last update() moved the waterfall down
+  // rather than drawing it (0: it did not): what shows the panel moves its
+  // copy of the waterfall's other lines as far, and copies the rectangle
+  // drawn at the top.
+  int scrolled() const { return m_scrolled; }
   // Forgets what is drawn: the next update() draws everything.
   void invalidate() { m_valid = false; }
 
@@ -83,6 +88,7 @@ class TuningPanelPicture {
   std::string m_status_text, m_scale_text;
   std::vector<uint16_t> m_status_ink, m_scale_ink;
   uint64_t m_newest = 0;  // the lines pushed when the waterfall was drawn
+  int m_scrolled = 0;
   std::vector<Rect> m_rects;
 };
 

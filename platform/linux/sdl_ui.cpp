@@ -102,6 +102,18 @@ SDL_Rect copy_scaled(SDL_Surface* s, const Pixel* src, int src_w, const Picture:
   return drawn;
 }
 
+// Moves the pixels of a rectangle of the surface down by dy rows (the top
+// dy rows keep theirs); false, moving nothing, when the rectangle is not
+// wholly inside the surface.
+bool scroll_down(SDL_Surface* s, const SDL_Rect& r, int dy) {
+  if (r.x < 0 || r.y < 0 || r.x + r.w > s->w || r.y + r.h > s->h || dy <= 0) return false;
+  const size_t bpp = s->format->BytesPerPixel, bytes = static_cast<size_t>(r.w) * bpp;
+  uint8_t* base = static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(r.x) * bpp;
+  for (int y = r.y + r.h - 1; y >= r.y + dy; --y)
+    std::memmove(base + static_cast<size_t>(y) * s->pitch, base + static_cast<size_t>(y - dy) * s->pitch, bytes);
+  return true;
+}
+
 }  // namespace
 
 SdlUi::SdlUi(const CellFont& font, const Options& options) {
@@ -435,12 +447,21 @@ void SdlUi::run(const CellFont& font, Options options, std::promise<std::string>
                                    lut, 16);
           if (d.w > 0 && d.h > 0) drawn.push_back(d);
         }
-        if (panel_rects)
-          for (const Panel::Rect& r : *panel_rects) {
+        if (panel_rects) {
+          // A waterfall that moved down moves in the window too, where it
+          // is wholly inside; the new lines at its top are copied.
+          const SDL_Rect falls{layout.x + Panel::kLeft * layout.scale, panel_y + Panel::kWaterfallY * layout.scale,
+                               Panel::kColumns * layout.scale, panel.lines() * layout.scale};
+          const bool moved = panel.scrolled() > 0 && scroll_down(surface, falls, panel.scrolled() * layout.scale);
+          if (moved) drawn.push_back(falls);
+          for (Panel::Rect r : *panel_rects) {
+            const bool waterfall = r.y >= Panel::kWaterfallY;
+            if (waterfall && panel.scrolled() > 0 && !moved) r = {Panel::kLeft, Panel::kWaterfallY, Panel::kColumns, panel.lines()};
             SDL_Rect d = copy_scaled(surface, panel.pixels(), Panel::kWidth, r, layout.x, panel_y, layout.scale,
                                      panel_lut, kPanelColours);
-            if (d.w > 0 && d.h > 0) drawn.push_back(d);
+            if (d.w > 0 && d.h > 0 && !(waterfall && moved)) drawn.push_back(d);
           }
+        }
       }
       if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
       if (whole) {
