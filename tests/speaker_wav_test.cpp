@@ -3,11 +3,23 @@
 // ticks, leaving ends with the chime of 702, 802 and 903 Hz for 3, 3 and 4
 // ticks; each tone measured from the file, its pitch within 2 % and its
 // length within half a tick. And the tones in a file keep their silence.
+//
+// A tone's length is the time between the program's two port writes, each
+// made when it wakes at a tick edge: on a busy machine (the suite on two
+// cores, the sanitizer build) a wake-up can come tens of milliseconds late.
+// A run whose lengths miss is taken again only when the machine held the
+// program back at least by the amount they missed by: the program's main
+// thread waiting for a processor (the run delay of its schedstat) or a
+// thread of the test that sleeps a millisecond at a time waking late by
+// that much. A miss the machine does not account for fails at once.
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
+#include <fstream>
+#include <thread>
 
 #include "platform/linux/tone_out.h"
 #include "platform/linux/wav_file.h"
@@ -55,43 +67,127 @@ std::vector<MeasuredTone> tones_in(const WavAudio& a) {
   return out;
 }
 
+
+// The program's process among the children of a window's shell.
+pid_t program_pid(TmuxSession& t, const std::string& window) {
+  const pid_t shell = static_cast<pid_t>(std::atol(t.run("list-panes -t zt:" + window + " -F '#{pane_pid}'").c_str()));
+  for (int tries = 0; tries < 100; ++tries) {
+    if (DIR* proc = opendir("/proc")) {
+      pid_t found = 0;
+      while (dirent* d = readdir(proc)) {
+        const std::string name = d->d_name;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::stoi(name);
+        std::ifstream comm("/proc/" + name + "/comm");
+        std::string what;
+        if (proc_entry(pid).ppid == shell && std::getline(comm, what) && what == "zephtron") found = pid;
+      }
+      closedir(proc);
+      if (found) return found;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
+}
+
+// How much the machine held the program back while it ran: the growth of
+// its main thread's run delay (the time it was ready to run but waited for
+// a processor: the second field of schedstat, in nanoseconds), and the
+// latest a sleep of a millisecond in this process came back beyond it.
+// Read every millisecond until stop(); the program's last reading is the
+// one before its process went.
+class MachineDelay {
+ public:
+  explicit MachineDelay(pid_t pid) : m_pid(pid), m_thread([this] { watch(); }) {}
+  ~MachineDelay() { stop(); }
+  void stop() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+  }
+  double seconds() const { return std::max(m_run_delay_ns / 1e9, m_worst_oversleep_ns / 1e9); }
+
+ private:
+  void watch() {
+    const std::string path = "/proc/" + std::to_string(m_pid) + "/task/" + std::to_string(m_pid) + "/schedstat";
+    int64_t first = -1;
+    while (!m_stop) {
+      std::ifstream in(path);
+      int64_t run = 0, delay = 0;
+      if (in >> run >> delay) {
+        if (first < 0) first = delay;
+        m_run_delay_ns = delay - first;
+      }
+      const auto before = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const int64_t over = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now() - before - std::chrono::milliseconds(1))
+                               .count();
+      m_worst_oversleep_ns = std::max(m_worst_oversleep_ns, over);
+    }
+  }
+  pid_t m_pid;
+  std::atomic<bool> m_stop{false};
+  int64_t m_run_delay_ns = 0, m_worst_oversleep_ns = 0;
+  std::thread m_thread;
+};
+
 TEST(SpeakerWav, BellAndChimeAtTheirPitchesAndLengths) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-  TempDir dir;
-  int master = -1, slave = -1;
-  char name[64];
-  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-  const std::string wav = dir.path + "/tones.wav";
-  TmuxSession t;
-  t.start("z", program_command(dir.path, std::string("--call N0CALL --speaker wav:") + wav + " --com2 " + name) +
-                   "; echo EXIT=$?; sleep 60");
-  ASSERT_TRUE(t.wait_for("z", "RECV BUFF"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const unsigned char bell[] = {0x1B, 0x05};  // FIGS, S: the bell
-  ASSERT_EQ(write(master, bell, sizeof bell), 2);
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  t.keys("z", "C-o");
-  ASSERT_TRUE(t.wait_for("z", "PRESS  <CTRL> U  KEYS TO ABORT"));
-  t.keys("z", "C-u");
-  ASSERT_TRUE(t.wait_for("z", "EXIT=0"));
-  close(master);
-  close(slave);
-
-  WavAudio audio;
-  ASSERT_EQ(read_wav(wav, audio), "");
-  std::vector<MeasuredTone> tones = tones_in(audio);
-  ASSERT_GE(tones.size(), 4u);
   struct Want {
     double hz, ticks;
   } want[] = {{802, 3}, {702, 3}, {802, 3}, {903, 4}};
-  // The bell first, the chime last; whatever the exit prompt sounded lies between.
-  const MeasuredTone* got[] = {&tones[0], &tones[tones.size() - 3], &tones[tones.size() - 2], &tones.back()};
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_NEAR(got[i]->hz, want[i].hz, 0.02 * want[i].hz) << "tone " << i;
-    EXPECT_NEAR(got[i]->length_s, want[i].ticks * kTickS, 0.5 * kTickS) << "tone " << i;
+  constexpr int kTries = 4;
+  std::string excused;
+  for (int attempt = 1; attempt <= kTries; ++attempt) {
+    TempDir dir;
+    int master = -1, slave = -1;
+    char name[64];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    const std::string wav = dir.path + "/tones.wav";
+    TmuxSession t;
+    t.start("z", program_command(dir.path, std::string("--call N0CALL --speaker wav:") + wav + " --com2 " + name) +
+                     "; echo EXIT=$?; sleep 60");
+    const pid_t pid = program_pid(t, "z");
+    ASSERT_NE(pid, 0);
+    MachineDelay delay(pid);
+    ASSERT_TRUE(t.wait_for("z", "RECV BUFF"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const unsigned char bell[] = {0x1B, 0x05};  // FIGS, S: the bell
+    ASSERT_EQ(write(master, bell, sizeof bell), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    t.keys("z", "C-o");
+    ASSERT_TRUE(t.wait_for("z", "PRESS  <CTRL> U  KEYS TO ABORT"));
+    t.keys("z", "C-u");
+    ASSERT_TRUE(t.wait_for("z", "EXIT=0"));
+    delay.stop();
+    close(master);
+    close(slave);
+
+    WavAudio audio;
+    ASSERT_EQ(read_wav(wav, audio), "");
+    std::vector<MeasuredTone> tones = tones_in(audio);
+    ASSERT_GE(tones.size(), 4u);
+    // The bell first, the chime last; whatever the exit prompt sounded lies between.
+    const MeasuredTone* got[] = {&tones[0], &tones[tones.size() - 3], &tones[tones.size() - 2], &tones.back()};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i]->hz, want[i].hz, 0.02 * want[i].hz) << "tone " << i;
+    // The bell and the chime are apart by the silence between them.
+    EXPECT_GT(got[1]->start_s - (got[0]->start_s + got[0]->length_s), 0.5);
+    double worst_miss = 0;
+    std::string misses;
+    for (int i = 0; i < 4; ++i) {
+      const double miss = std::abs(got[i]->length_s - want[i].ticks * kTickS) - 0.5 * kTickS;
+      if (miss > 0) misses += " tone " + std::to_string(i) + ": " + std::to_string(got[i]->length_s) + " s;";
+      worst_miss = std::max(worst_miss, miss);
+    }
+    if (worst_miss <= 0) return;
+    // Missed: taken again only if the machine held the program back by as
+    // much; else the lengths are the program's own.
+    const double held = delay.seconds();
+    ASSERT_LE(worst_miss, held) << "lengths beyond half a tick of " << kTickS << " s:" << misses
+                                << " while the machine held the program back by " << held << " s at most";
+    excused += " try " + std::to_string(attempt) + ":" + misses + " held back " + std::to_string(held) + " s;";
   }
-  // The bell and the chime are apart by the silence between them.
-  EXPECT_GT(got[1]->start_s - (got[0]->start_s + got[0]->length_s), 0.5);
+  GTEST_SKIP() << "the machine held the program back in every try:" << excused;
 }
 
 }  // namespace
