@@ -17,11 +17,11 @@
 #include "platform/linux/linux_machine.h"
 #include "platform/linux/host_wiring.h"
 #include "platform/linux/psf_font.h"
-#include "platform/linux/sdl_ui.h"
 #include "platform/linux/shell_linux.h"
 #include "platform/linux/signal_default.h"
 #include "platform/linux/speaker_out.h"
 #include "platform/linux/term_ui.h"
+#include "platform/linux/window_module.h"
 
 extern char** environ;
 
@@ -105,9 +105,15 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The window's font and the speaker's output, before the screen is taken.
+  // The window's module and font and the speaker's output, before the
+  // screen is taken. Only the window loads SDL.
+  zt::WindowModule window_module;
   zt::CellFont font;
   if (config.display.window) {
+    if (std::string error = window_module.load(); !error.empty()) {
+      std::cerr << "zephtron: " << error << "\n";
+      return 2;
+    }
     const std::string path = config.display.font.empty() ? zt::kDefaultConsoleFont : config.display.font;
     if (std::string error = zt::load_cp437_font(path, font); !error.empty()) {
       std::cerr << "zephtron: " << error << " (name a PSF font of 8 x 16 with --font FILE"
@@ -117,7 +123,7 @@ int main(int argc, char** argv) {
   }
   zt::SpeakerOut speaker_out;
   std::string sound_notice;
-  if (std::string error = speaker_out.open(config.display, &sound_notice); !error.empty()) {
+  if (std::string error = speaker_out.open(config.display, &sound_notice, &window_module); !error.empty()) {
     std::cerr << "zephtron: " << error << "\n";
     return 2;
   }
@@ -132,11 +138,12 @@ int main(int argc, char** argv) {
   {
     std::unique_ptr<zt::Ui> front_end;
     if (config.display.window) {
-      zt::SdlUi::Options window_options;
+      zt::WindowOptions window_options;
       window_options.tuning = &tuning;
-      auto window = std::make_unique<zt::SdlUi>(font, window_options);
-      if (!window->error().empty()) {
-        std::cerr << "zephtron: " << window->error() << "\n";
+      std::string error;
+      std::unique_ptr<zt::Ui> window = window_module.open_window(font, window_options, &error);
+      if (!window) {
+        std::cerr << "zephtron: " << error << "\n";
         return 2;
       }
       if (!sound_notice.empty()) std::cerr << "zephtron: " << sound_notice << "\n";

@@ -1,4 +1,6 @@
-# Installation and the Debian package: the three programs into bin/, the
+# Installation and the Debian package: the three programs into bin/ (and
+# the window front end's module into lib/zephtron/, where the program looks
+# for it from its own folder), the
 # manual pages (written from man/ with the version, compressed as Debian
 # keeps them) into the man folders, the README and the examples (a
 # configuration file written from the program's own sample, the systemd
@@ -10,6 +12,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS zephtron airstation rttymodem RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS zephtron_window_module LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/zephtron)
 
 # The pages as man(1) reads them, in build-dir/man/.
 set(ZEPHTRON_MAN_PAGES zephtron.1 airstation.1 rttymodem.1 zephtron.conf.5)

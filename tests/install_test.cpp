@@ -1,7 +1,8 @@
 // Installation from the build folder into a prefix: the three programs,
-// the four manual pages and the doc folder's files land where the GNU
-// folders say, the installed programs run, and the example files are what
-// the program takes.
+// the window front end's module, the four manual pages and the doc
+// folder's files land where the GNU folders say, the installed programs
+// run (the installed zephtron finds its window module), and the example
+// files are what the program takes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,9 @@ TEST(Install, IntoATemporaryPrefixPutsTheProgramsPagesAndDocsInPlace) {
     CommandRun version = run_command(path + " --version");
     EXPECT_EQ(version.out, tool + " " + kVersion + "\n") << path;
   }
+  // The window's module where the installed program looks for it.
+  const std::string module = prefix.path + "/bin/" + ZEPHTRON_WINDOW_MODULE_DIR + "/zephtron-window.so";
+  EXPECT_EQ(access(module.c_str(), R_OK), 0) << module;
   const std::string man = prefix.path + "/share/man/";
   for (const std::string page : {"man1/zephtron.1", "man1/airstation.1", "man1/rttymodem.1", "man5/zephtron.conf.5"}) {
     std::string path = man + page + ".gz";

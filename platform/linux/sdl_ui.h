@@ -23,6 +23,9 @@
 // second, only when something in it changed. A left click on the panel
 // puts the signal's centre on the clicked column's frequency.
 //
+// The program loads this front end as a module of its own
+// (window_module.h, sdl_module.cpp) only when the window is used.
+//
 // Closing the window ends the program as a terminating signal does
 // (SIGTERM: the transmitter is unkeyed and the serial lines are given
 // back); the program's own way out is Ctrl-O, Ctrl-U.
@@ -39,6 +42,7 @@
 #include "platform/linux/psf_font.h"
 #include "platform/linux/sdl_keys.h"
 #include "platform/linux/sdl_screen.h"
+#include "platform/linux/window_module.h"
 #include "platform/tuning/tuning_model.h"
 #include "platform/ui.h"
 
@@ -46,13 +50,7 @@ namespace zt {
 
 class SdlUi : public Ui {
  public:
-  struct Options {
-    std::string title = "ZEPHTRON";
-    int scale = 0;  // the first window's scale; 0: the largest that fits the desktop
-    // The sound-card terminal unit's tuning display, shown in the panel
-    // while it has a source. Null: none. It must outlive the window.
-    tuning::TuningModel* tuning = nullptr;
-  };
+  using Options = WindowOptions;
   static constexpr int kPanelDrawsPerSecond = 4;
 
   // Opens the window; error() says why when it could not.

@@ -1,7 +1,7 @@
 #include "platform/linux/speaker_out.h"
 
-#include "platform/linux/sdl_audio.h"
 #include "platform/linux/tone_out.h"
+#include "platform/linux/window_module.h"
 
 namespace zt {
 
@@ -18,7 +18,7 @@ class SpeakerOut::Bell : public ToneSink {
 SpeakerOut::SpeakerOut() : m_bell(std::make_unique<Bell>()) {}
 SpeakerOut::~SpeakerOut() = default;
 
-std::string SpeakerOut::open(const DisplayHostConfig& display, std::string* notice) {
+std::string SpeakerOut::open(const DisplayHostConfig& display, std::string* notice, const WindowModule* window) {
   const SpeakerChoice choice = speaker_for(display);
   switch (choice.kind) {
     case SpeakerChoice::Kind::kDefault:
@@ -35,7 +35,8 @@ std::string SpeakerOut::open(const DisplayHostConfig& display, std::string* noti
     }
     case SpeakerChoice::Kind::kAudio: {
       std::string error;
-      m_sink = display.window ? open_sdl_tones(choice.device, &error) : open_alsa_tones(choice.device, &error);
+      if (display.window && !(window && window->loaded())) return "speaker: the window front end is not loaded";
+      m_sink = display.window ? window->open_tones(choice.device, &error) : open_alsa_tones(choice.device, &error);
       if (m_sink) return "";
       const std::string what = "no sound device for the speaker" +
                                (choice.device.empty() ? std::string() : " '" + choice.device + "'") + ": " + error;

@@ -12,6 +12,8 @@
 
 namespace zt {
 
+class WindowModule;
+
 class SpeakerOut {
  public:
   SpeakerOut();
@@ -20,8 +22,9 @@ class SpeakerOut {
   // Opens what the display settings choose for the front end in use. A
   // sound device or a file named but not to be had is an error (returned,
   // one line); the window's default sound device missing is no error: the
-  // tones go unheard and *notice says why.
-  std::string open(const DisplayHostConfig& display, std::string* notice);
+  // tones go unheard and *notice says why. The window's sound comes from
+  // its module (loaded by then).
+  std::string open(const DisplayHostConfig& display, std::string* notice, const WindowModule* window = nullptr);
   // The display whose bell rings for the bell choice.
   void attach(Ui& ui);
   ToneSink* sink();
