@@ -29,9 +29,16 @@ TEST(Install, IntoATemporaryPrefixPutsTheProgramsPagesAndDocsInPlace) {
     CommandRun version = run_command(path + " --version");
     EXPECT_EQ(version.out, tool + " " + kVersion + "\n") << path;
   }
-  // The window's module where the installed program looks for it.
+  // The window's module where the installed program looks for it: with no
+  // desktop, the window itself is what cannot be had (said, not shown
+  // where nobody sees it).
   const std::string module = prefix.path + "/bin/" + ZEPHTRON_WINDOW_MODULE_DIR + "/zephtron-window.so";
   EXPECT_EQ(access(module.c_str(), R_OK), 0) << module;
+  CommandRun window = run_command("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 " + prefix.path +
+                                  "/bin/zephtron --config /dev/null --window --com2 '' --dir " + prefix.path);
+  EXPECT_EQ(window.status, 2);
+  EXPECT_NE(window.err.find("zephtron: cannot open the window: no desktop to show it on"), std::string::npos)
+      << window.err;
   const std::string man = prefix.path + "/share/man/";
   for (const std::string page : {"man1/zephtron.1", "man1/airstation.1", "man1/rttymodem.1", "man5/zephtron.conf.5"}) {
     std::string path = man + page + ".gz";

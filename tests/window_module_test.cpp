@@ -2,7 +2,10 @@
 // the program itself needs neither SDL nor Xlib to start (what the dynamic
 // loader binds at start, as ldd lists it), and a program without its
 // module beside it or in its installation's library folder says so with
-// --window and exits with status 2, before any screen is taken.
+// --window and exits with status 2, before any screen is taken. Nor does
+// the window open where nobody sees it: without a desktop (no DISPLAY, no
+// WAYLAND_DISPLAY) SDL falls back to its offscreen driver, and the program
+// ran on blind; it says so and exits with status 2.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +40,16 @@ TEST(WindowModule, AProgramWithoutItsModuleSaysSoForTheWindow) {
   CommandRun terminal = run_command(copy + " --config /dev/null --com2 '' --dir " + dir.path);
   EXPECT_EQ(terminal.status, 2);
   EXPECT_NE(terminal.err.find("is not a terminal"), std::string::npos) << terminal.err;
+}
+
+TEST(WindowModule, WithoutADesktopTheWindowSaysSo) {
+  TempDir dir;
+  CommandRun window = run_command("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 " +
+                                  std::string(ZEPHTRON_BINARY) + " --config /dev/null --window --speaker off --com2 '' --dir " +
+                                  dir.path);
+  EXPECT_EQ(window.status, 2);
+  EXPECT_NE(window.err.find("zephtron: cannot open the window: no desktop to show it on"), std::string::npos)
+      << window.err;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 
@@ -114,6 +115,19 @@ bool scroll_down(SDL_Surface* s, const SDL_Rect& r, int dy) {
   return true;
 }
 
+// Without a desktop to show it on, SDL falls back to drivers whose windows
+// nobody sees (offscreen, dummy): the program would run blind, the operator
+// never told. Those count only when SDL_VIDEODRIVER asks for them by name.
+// Returns why the driver in use shows nothing, or an empty string.
+std::string unseen_video_driver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver ? driver : "";
+  if (name != "offscreen" && name != "dummy") return "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked && name == asked) return "";
+  return "no desktop to show it on (neither DISPLAY nor WAYLAND_DISPLAY names one that can be reached)";
+}
+
 }  // namespace
 
 SdlUi::SdlUi(const CellFont& font, const Options& options) {
@@ -131,6 +145,10 @@ SdlUi::SdlUi(const CellFont& font, const Options& options) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       ready.set_value(std::string("cannot open the window: ") + SDL_GetError());
+    } else if (const std::string why = unseen_video_driver(); !why.empty()) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+      ready.set_value("cannot open the window: " + why);
     } else {
       m_event_type = SDL_RegisterEvents(1);
       run(font, options, &ready);
