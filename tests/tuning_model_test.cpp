@@ -9,6 +9,8 @@
 // scale's lightness rises with the intensity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -216,10 +218,27 @@ TEST(TuningModel, TheScaleRowLabelsItsColumnsAndMarksTheTones) {
     EXPECT_EQ(row.space_column, model.column_of(2295, c.columns));
     EXPECT_EQ(row.text[static_cast<size_t>(row.mark_column)], 'M');
     EXPECT_EQ(row.text[static_cast<size_t>(row.space_column)], 'S');
+    // Every number the row shows is a label whole, none cut by a marker
+    // ("2S00" read as another frequency): a label a marker falls in is left
+    // out, and only such a one.
+    for (size_t i = 0; i < row.text.size();) {
+      const size_t end = std::min(row.text.find_first_not_of("0123456789", i), row.text.size());
+      if (end > i) {
+        const int hz = std::stoi(row.text.substr(i, end - i));
+        EXPECT_NE(std::find(c.labels.begin(), c.labels.end(), hz), c.labels.end()) << hz << "\n" << row.text;
+      }
+      i = end + 1;
+    }
     for (int hz : c.labels) {
       std::string label = std::to_string(hz);
       size_t at = row.text.find(label);
-      if (hz == 2100 || hz == 2200 || hz == 2300) continue;  // overwritten by M or S, perhaps
+      const int centre_column = model.column_of(hz, c.columns);
+      const int from = centre_column - static_cast<int>(label.size()) / 2, to = from + static_cast<int>(label.size());
+      auto under = [&](int column) { return column >= from && column < to; };
+      if (under(row.mark_column) || under(row.space_column)) {
+        EXPECT_EQ(at, std::string::npos) << hz << "\n" << row.text;
+        continue;
+      }
       ASSERT_NE(at, std::string::npos) << hz << "\n" << row.text;
       // Centred on its column, or kept inside the row at its ends.
       const int centre = static_cast<int>(at) + static_cast<int>(label.size()) / 2;

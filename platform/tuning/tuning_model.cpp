@@ -149,16 +149,21 @@ ScaleRow scale_row(const TuningModel& model, const Status& status, int columns) 
       if (c >= 0) row.text[c] = '.';
     }
   }
+  row.mark_column = model.column_of(status.mark_hz, columns);
+  row.space_column = model.column_of(status.space_hz, columns);
   for (double hz = std::ceil(span.low_hz / step) * step; hz <= span.high_hz; hz += step) {
     int c = model.column_of(hz, columns);
     if (c < 0) continue;
     std::string label = std::to_string(static_cast<int>(hz));
     int at = c - static_cast<int>(label.size()) / 2;
     at = std::clamp(at, 0, std::max(0, columns - static_cast<int>(label.size())));
+    const int end = at + static_cast<int>(label.size());
+    // A tone's marker inside a label would make another number of it
+    // ("2S00"): the marker stays, the label is left out.
+    auto inside = [&](int column) { return column >= at && column < end; };
+    if (inside(row.mark_column) || inside(row.space_column)) continue;
     for (size_t i = 0; i < label.size() && at + static_cast<int>(i) < columns; ++i) row.text[at + i] = label[i];
   }
-  row.mark_column = model.column_of(status.mark_hz, columns);
-  row.space_column = model.column_of(status.space_hz, columns);
   if (row.space_column >= 0) row.text[row.space_column] = 'S';
   if (row.mark_column >= 0) row.text[row.mark_column] = 'M';
   return row;
