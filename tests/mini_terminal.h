@@ -48,6 +48,15 @@ class MiniTerminal {
         }
         csi(s.substr(i + 2, j - i - 2), s[j]);
         i = j + 1;
+      } else if (b == 0x1B && s[i + 1] == ']') {
+        // An operating system command (a query): shows nothing.
+        size_t bel = s.find('\a', i + 2), st = s.find("\x1b\\", i + 2);
+        size_t end = std::min(bel == std::string::npos ? bel : bel + 1, st == std::string::npos ? st : st + 2);
+        if (end == std::string::npos) {
+          m_pending = s.substr(i);
+          return;
+        }
+        i = end;
       } else if (b == 0x1B) {
         const char f = s[i + 1];
         if (f == 'D') index(true);

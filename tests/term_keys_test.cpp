@@ -307,6 +307,45 @@ TEST(TermKeys, ProbeReplies) {
   EXPECT_EQ(ev[1].kind, Kind::DeviceAttributes);
 }
 
+// The answer to the palette query (OSC 4) while it is awaited: never keys,
+// in either ending, whole or split over reads; the entry it describes is
+// reported. Without the query, or where no whole string comes, ESC ] is
+// Alt-] and the rest keys, as ever.
+TEST(TermKeys, PaletteRepliesAreNoKeys) {
+  const std::string reply = "\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\";
+  struct PaletteCase {
+    const char* name;
+    bool expected;
+    std::vector<std::string> reads;
+    std::vector<int> entries;
+    std::string keys;  // what they are, as the bytes of the keys typed
+  } cases[] = {
+      {"ended by ST, with the device attributes", true, {reply + "\x1b[?62;22c"}, {255}, ""},
+      {"ended by BEL, between letters", true, {"a\x1b]4;3;rgb:cdcd/cdcd/0000\ab"}, {3}, "ab"},
+      {"split", true, {"\x1b]4;25", "5;rgb:eeee/ee", "ee/eeee\x1b", "\\"}, {255}, ""},
+      {"another string goes", true, {"\x1b]11;rgb:0000/0000/0000\a"}, {}, ""},
+      {"not awaited", false, {reply}, {}, reply},
+      {"cut short", true, {"\x1b]4;255;rgb:ee"}, {}, "\x1b]4;255;rgb:ee"},
+      {"a control inside", true, {"\x1b]4\r"}, {}, "\x1b]4\r"},
+  };
+  for (const PaletteCase& c : cases) {
+    KeyDecoder d;
+    d.expect_palette_reply(c.expected);
+    std::vector<InputEvent> ev;
+    int64_t t = 1000000;
+    for (const std::string& r : c.reads) d.feed(r, t += 1000, ev);
+    d.expire(t + KeyDecoder::kEscTimeoutUs, ev);
+    std::vector<int> entries;
+    std::vector<uint16_t> keys;
+    for (const InputEvent& e : ev) {
+      if (e.kind == Kind::PaletteColour) entries.push_back(e.value);
+      if (e.kind == Kind::Key) keys.push_back(e.word);
+    }
+    EXPECT_EQ(entries, c.entries) << c.name;
+    EXPECT_EQ(keys, words(c.keys)) << c.name;
+  }
+}
+
 // Mouse reports, in the SGR form and the old one, split over reads or
 // not, become mouse events and never keys; text around them stays keys.
 TEST(TermKeys, MouseReportsAreNoKeys) {

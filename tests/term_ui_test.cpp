@@ -434,6 +434,47 @@ TEST_F(TermUiTest, NoKittyWhenOnlyDeviceAttributesAnswer) {
   EXPECT_EQ(drain().find("\x1b[<u"), std::string::npos);
 }
 
+// A terminal whose entry says 16 colours (Debian's xterm runs as TERM=xterm)
+// is asked for palette entry 255: one that describes it is drawn in 256
+// colours from then on, brown and all, one that answers only the device
+// attributes stays with the sixteen. An entry of 256 colours, or the Linux
+// console, is not asked.
+TEST_F(TermUiTest, SixteenColourEntryAsksThePaletteFor256) {
+  const std::string query = "\x1b]4;255;?\x1b\\";
+  struct PaletteCase {
+    const char* name;
+    const char* term;
+    bool asked;
+    std::string answer;
+    ColourDepth depth;
+    const char* brown;  // white on brown as drawn
+  } cases[] = {
+      {"xterm that has entry 255", "xterm", true, "\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", ColourDepth::Cube256,
+       "0;38;5;231;48;5;130"},
+      {"16-colour terminal", "xterm", true, "\x1b[?62;22c", ColourDepth::Ansi16, "0;97;43"},
+      {"256-colour entry", "xterm-256color", false, "", ColourDepth::Cube256, "0;38;5;231;48;5;130"},
+      {"Linux console", "linux", false, "", ColourDepth::Ansi16, "0;1;37;43"},
+  };
+  for (const PaletteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_screen = MiniTerminal();
+    start(false, false, c.term);
+    std::string in = drain();
+    EXPECT_EQ(in.find(query + "\x1b[c") != std::string::npos, c.asked);
+    EXPECT_EQ(in.find("\x1b]") != std::string::npos, c.asked);
+    if (!c.answer.empty()) type(c.answer);
+    EXPECT_EQ(m_ui->colour_depth(), c.depth);
+    EXPECT_EQ(m_kbd.pending(), 0);  // the answers are no keys
+    put(3, 10, "73", 0x6F);
+    m_ui->present(m_video);
+    drain();
+    EXPECT_EQ(m_screen.cell(3, 10).sgr, c.brown);
+    EXPECT_EQ(m_screen.row_text(3).substr(10, 2), "73");
+    m_ui.reset();
+    drain();
+  }
+}
+
 TEST_F(TermUiTest, LinuxConsoleGetsNoExtendedKeyRequests) {
   start(true, false, "linux");
   std::string in = drain();

@@ -290,6 +290,12 @@ KeyDecoder::Parse KeyDecoder::parse_one(size_t& pos, bool final, std::vector<Inp
       pos += 1;
       return Parse::Done;
     }
+    if (n == ']' && m_palette_reply_expected) {
+      bool need_more = false;
+      if (parse_osc(pos, out, &need_more)) return Parse::Done;
+      if (need_more && !final) return Parse::NeedMore;
+      // No whole string: Alt-] and what follows, as without a query.
+    }
     if (n < 0x80) {
       emit_key(alt_key(n), out);
       pos += 2;
@@ -348,6 +354,42 @@ KeyDecoder::Parse KeyDecoder::parse_high(size_t& pos, bool final, std::vector<In
   if (eight_bit_alt() && u <= 0xFF) emit_key(alt_key(static_cast<uint8_t>(u & 0x7F)), out);
   else emit_key(Key{KeyName::Char, u, 0}, out);
   return Parse::Done;
+}
+
+// An operating system command string at pos, ended by BEL or by ST (ESC
+// and a backslash): the reply to a palette query, "4;N;rgb:RRRR/GGGG/BBBB",
+// is palette entry N; any other whole string goes too. Returns whether a
+// whole string was there (pos is then past it); *need_more when it may
+// still come whole.
+bool KeyDecoder::parse_osc(size_t& pos, std::vector<InputEvent>& out, bool* need_more) {
+  const std::string& s = m_pending;
+  for (size_t j = pos + 2; j < s.size(); ++j) {
+    if (j - pos > kMaxSequence) return false;
+    const uint8_t c = static_cast<uint8_t>(s[j]);
+    size_t end = 0;
+    if (c == 0x07) {
+      end = j + 1;
+    } else if (c == 0x1B) {
+      if (j + 1 >= s.size()) break;
+      if (s[j + 1] != '\\') return false;
+      end = j + 2;
+    } else if (c < 0x20) {
+      return false;  // no string holds it: these are keys
+    } else {
+      continue;
+    }
+    const std::string_view body = std::string_view(s).substr(pos + 2, j - pos - 2);
+    const size_t colour = body.find(';', 2);
+    if (body.rfind("4;", 0) == 0 && colour != std::string_view::npos) {
+      const long index = field(split_params(body.substr(2, colour - 2)), 0);
+      if (index >= 0 && index <= 255)
+        out.push_back(InputEvent{InputEvent::Kind::PaletteColour, 0, 0, static_cast<int>(index)});
+    }
+    pos = end;
+    return true;
+  }
+  *need_more = s.size() - pos <= kMaxSequence;
+  return false;
 }
 
 // pos points after "ESC [". On Done, pos is set past what was used.

@@ -11,11 +11,14 @@
 // ESC [[E for F1-F5, CSI 25~ to 34~ for Shift-F1 to Shift-F8), xterm's
 // modifyOtherKeys (CSI 27;mods;code ~ and CSI code;mods u) and the kitty
 // keyboard protocol (CSI code;mods:event;text u), and mouse reports, which
-// never become keys (term_mouse.h). A sequence that it cannot
-// place is dropped whole; a lone Esc becomes the Esc key once nothing has
-// followed it for kEscTimeoutUs. The decoder keeps no clock of its own: the
-// caller passes the time of each read, which keeps it a pure, testable
-// state machine.
+// never become keys (term_mouse.h). While the front end waits for the
+// answer to a palette query (expect_palette_reply()), an operating system
+// command string ESC ] ... that ends (BEL, or ST as ESC and a backslash)
+// within kMaxSequence bytes is that answer, never keys; otherwise ESC ] is
+// Alt-]. A sequence that it cannot place is dropped whole; a lone Esc
+// becomes the Esc key once nothing has followed it for kEscTimeoutUs. The
+// decoder keeps no clock of its own: the caller passes the time of each
+// read, which keeps it a pure, testable state machine.
 //
 // Alt comes as Esc before the key. A terminal may send it as the key's
 // character with the eighth bit set instead (xterm's eightBitInput: Alt-1
@@ -91,6 +94,7 @@ struct InputEvent {
     HeldModifiers,     // held: BIOS shift bits of the modifier keys now held
     KittyFlags,        // value: reply to the kitty protocol query (CSI ? flags u)
     DeviceAttributes,  // the reply to the primary device attributes query
+    PaletteColour,     // value: the palette entry a terminal described (OSC 4;N;rgb:...)
     FocusIn,
     FocusOut,
     Mouse,             // mouse: a mouse report (term_mouse.h), either form
@@ -136,6 +140,11 @@ class KeyDecoder {
   // (the default): the characters are text, the bytes are dropped.
   void set_eight_bit_alt(bool on) { m_eight_bit_alt = on; }
 
+  // on: a palette query (OSC 4;N;?) went out and its answer may come, so a
+  // whole operating system command string is read as a reply; off (the
+  // default, and once the device attributes have answered): ESC ] is Alt-].
+  void expect_palette_reply(bool on) { m_palette_reply_expected = on; }
+
  private:
   enum class Parse { Done, NeedMore };
   Parse parse_one(size_t& pos, bool final, std::vector<InputEvent>& out);
@@ -143,6 +152,7 @@ class KeyDecoder {
   Parse parse_ss3(size_t start, size_t& pos, bool final, uint8_t extra_mods, std::vector<InputEvent>& out);
   void emit_key(const Key& key, std::vector<InputEvent>& out);
   Parse parse_high(size_t& pos, bool final, std::vector<InputEvent>& out);
+  bool parse_osc(size_t& pos, std::vector<InputEvent>& out, bool* need_more);
   void mode_report(std::string_view params);
   bool eight_bit_alt() const { return m_eight_bit_alt && m_escaped_alt != 3; }
   void csi_event(std::string_view params, char final_byte, uint8_t extra_mods, std::vector<InputEvent>& out);
@@ -155,6 +165,7 @@ class KeyDecoder {
   int64_t m_last_us = 0;
   bool m_eight_bit_alt = false;
   uint8_t m_escaped_alt = 0;  // 1: 1036 reported set, 2: 1039
+  bool m_palette_reply_expected = false;
   // Modifier keys down as the kitty protocol reports them: bits of
   // kHeldLeftShift... (left and right kept apart so that letting go of one
   // of two held keys keeps the other).

@@ -45,6 +45,10 @@ constexpr const char* kAltModesOn = "\x1b[?1036;1039s\x1b[?1036;1039h";  // save
 constexpr const char* kAltModesQuery = "\x1b[?1036$p\x1b[?1039$p";   // DECRQM: each is answered by DECRPM
 constexpr const char* kAltModesBack = "\x1b[?1036;1039r";
 
+// Palette entry 255, asked for (OSC 4): a terminal that has it answers
+// with its colour, one without it says nothing.
+constexpr const char* kPaletteQuery = "\x1b]4;255;?\x1b\\";
+
 int64_t monotonic_us() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -147,7 +151,17 @@ void TerminalUi::take_terminal(bool first) {
   if (m_xterm_keys) s += std::string("\x1b[>4;1m") + kAltModesOn;
   if (first && m_xterm_keys) s += kAltModesQuery;
   if (m_kitty == Kitty::Active) s += "\x1b[>" + std::to_string(kKittyFlags) + "u\x1b[?1004h";
-  if (first && m_kitty == Kitty::Waiting) s += "\x1b[?u\x1b[c";  // kitty query, then device attributes
+  // A terminal whose entry gives it only the sixteen ANSI colours may have
+  // the 256-colour palette all the same (Debian's xterm says TERM=xterm):
+  // it is asked to describe palette entry 255, which only such a terminal
+  // has; the device attributes' reply after it ends the wait.
+  const bool ask_palette = first && m_xterm_keys && m_caps.colours == ColourDepth::Ansi16;
+  if (ask_palette) {
+    s += kPaletteQuery;
+    m_decoder.expect_palette_reply(true);
+  }
+  if (first && m_kitty == Kitty::Waiting) s += "\x1b[?u";  // the kitty query
+  if (first && (m_kitty == Kitty::Waiting || ask_palette)) s += "\x1b[c";  // then the device attributes
   write_all(m_opt.out_fd, s.data(), s.size());
   m_active = true;
   // CR and BS are the shortest moves where nothing on the way turns them
@@ -303,6 +317,16 @@ void TerminalUi::handle_event(const InputEvent& e, BiosKeyboard& kbd) {
       break;
     case InputEvent::Kind::DeviceAttributes:
       if (m_kitty == Kitty::Waiting) m_kitty = Kitty::Absent;
+      m_decoder.expect_palette_reply(false);  // every answer before it has come
+      break;
+    case InputEvent::Kind::PaletteColour:
+      // The terminal has palette entry 255: the PC's colours as the nearest
+      // of the 256, everything drawn again in them.
+      if (e.value == 255 && m_caps.colours == ColourDepth::Ansi16) {
+        m_caps.colours = ColourDepth::Cube256;
+        if (m_tuning) m_tuning = std::make_unique<TermTuning>(*m_opt.tuning, m_caps.colours);
+        m_need_full = true;
+      }
       break;
     case InputEvent::Kind::Mouse:
       // Only the tuning display takes clicks; none reaches the PC screen.

@@ -26,8 +26,10 @@
 // The constructor takes the terminal at once: raw mode (no signals, no
 // flow control, no echo), the alternate screen, autowrap off, and (not on
 // the Linux console) modifyOtherKeys, Alt as Esc before the key (xterm's
-// metaSendsEscape and altSendsEscape, asked whether it took them) and a
-// probe for the kitty keyboard protocol.
+// metaSendsEscape and altSendsEscape, asked whether it took them), a
+// probe for the kitty keyboard protocol and, where terminfo gives only 16
+// colours, a question for palette entry 255 (a terminal that has it is
+// drawn in 256 colours).
 // Every way out gives the terminal back as it was: the destructor, exit(),
 // std::terminate, and SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT,
 // SIGBUS and SIGFPE (restored, then raised again with the default action;
@@ -92,7 +94,9 @@ class TerminalUi : public Ui {
   // query (and the protocol is now in use).
   bool kitty_protocol() const { return m_kitty == Kitty::Active; }
 
-  // Returns the colours the terminal can show (term_colour.h).
+  // Returns the colours the terminal can show (term_colour.h): what its
+  // terminfo entry and COLORTERM say, or 256 once a terminal whose entry
+  // says 16 has described palette entry 255.
   ColourDepth colour_depth() const { return m_caps.colours; }
 
   // Returns the terminal size last read.
