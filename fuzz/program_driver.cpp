@@ -114,7 +114,11 @@ void FuzzProgram::step(FuzzedDataProvider& in, unsigned ops) {
       KeyDecoder decoder;
       std::vector<InputEvent> events;
       std::string bytes = in.ConsumeRandomLengthString(32);
-      decoder.set_eight_bit_alt(in.ConsumeBool());  // 8-bit characters as Alt keys or as text
+      // One byte of flags: 8-bit characters as Alt keys or as text (bit 0),
+      // a palette reply awaited or not (bit 1).
+      const uint8_t flags = in.ConsumeIntegral<uint8_t>();
+      decoder.set_eight_bit_alt(flags & 1);
+      decoder.expect_palette_reply(flags & 2);
       decoder.feed(bytes, 0, events);
       decoder.expire(KeyDecoder::kEscTimeoutUs, events);
       for (const InputEvent& e : events) {

@@ -244,6 +244,37 @@ TEST_F(NetLineTest, TheLastCallUnkeysTheServer) {
   EXPECT_EQ(commands(server.record()).size(), after_last_call);
 }
 
+// What row 17 says of the line fits its 79 characters, the reason whole
+// to its end: a server that refuses the option (a plain port that echoes
+// the client's offer back as a refusal) says so with what to do, and a
+// target too long for its reason gives up the middle of its host.
+TEST_F(NetLineTest, WhatIsWrongFitsRow17WithItsAdvice) {
+  StandInServer server(StandInServer::Mode::kRaw);
+  NetLine line(target("rfc2217", server.port()), uart, machine);
+  ASSERT_EQ(line.open(), "");
+  uart.attach(&line);
+  ASSERT_TRUE(machine.wait_for([&] { return line.connections() == 1; }));
+  server.send("\xFF\xFE\x2C");  // DONT COM-PORT-OPTION
+  ASSERT_TRUE(wait_problem(line, "refuses"));
+  EXPECT_EQ(line.problem(), "rfc2217://127.0.0.1:" + std::to_string(server.port()) +
+                                ": the server refuses RFC 2217 (plain TCP? use tcp://)");
+  EXPECT_LE(line.problem().size(), kNoticeWidth);
+
+  struct NoticeCase {
+    std::string label, reason, expect;
+  } cases[] = {
+      {"tcp://192.0.2.10:4001", "connection refused; retrying", "tcp://192.0.2.10:4001: connection refused; retrying"},
+      {"rfc2217://serial-server-in-the-radio-shack.remote-site.example.org:7000", "unknown host; retrying",
+       "rfc2217://serial-server-in-the-radio-shack.remo...:7000: unknown host; retrying"},
+      {"rfc2217://[2001:db8:85a3:8d3:1319:8a2e:370:7348]:7000", "no answer to RFC 2217 (plain TCP? use tcp://)",
+       "rfc2217://[2001:db8:85a3...:7000: no answer to RFC 2217 (plain TCP? use tcp://)"},
+  };
+  for (const NoticeCase& c : cases) {
+    EXPECT_EQ(net_notice(c.label, c.reason), c.expect);
+    EXPECT_LE(c.expect.size(), kNoticeWidth);
+  }
+}
+
 // IPv4, IPv6 in brackets and a host name all connect; a server that is
 // no RFC 2217 server is told of.
 TEST(NetLineOpen, NetworkTargetsOpenThroughTheDeviceMap) {
@@ -264,7 +295,7 @@ TEST(NetLineOpen, NetworkTargetsOpenThroughTheDeviceMap) {
     if (entry.rfind("rfc2217", 0) == 0) {
       // A plain TCP server says nothing of the option: told once the wait is over.
       EXPECT_TRUE(machine.wait_for([&] { return !line->problem().empty(); }, std::chrono::seconds(10)));
-      EXPECT_EQ(line->problem(), entry + ": no answer to the COM port option (a plain TCP port? then use tcp://)");
+      EXPECT_EQ(line->problem(), entry + ": no answer to RFC 2217 (plain TCP? use tcp://)");
     } else {
       EXPECT_TRUE(machine.wait_for([&] { return line->connected(); }));
       EXPECT_EQ(line->problem(), "");

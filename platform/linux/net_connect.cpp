@@ -36,8 +36,9 @@ std::vector<NetAddress> resolve(const std::string& host, int port, bool numeric,
   std::vector<NetAddress> out;
   int r = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list);
   if (r != 0) {
-    *error = r == EAI_NONAME || r == EAI_NODATA ? "unknown host " + host
-             : r == EAI_AGAIN               ? "no answer from the name server for " + host
+    // The host is in the target the caller names beside these words.
+    *error = r == EAI_NONAME || r == EAI_NODATA ? "unknown host"
+             : r == EAI_AGAIN               ? "no answer from the name server"
                                             : std::string(gai_strerror(r));
     return out;
   }
@@ -49,7 +50,7 @@ std::vector<NetAddress> resolve(const std::string& host, int port, bool numeric,
     out.push_back(n);
   }
   freeaddrinfo(list);
-  if (out.empty()) *error = "unknown host " + host;
+  if (out.empty()) *error = "unknown host";
   return out;
 }
 

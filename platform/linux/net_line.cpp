@@ -89,6 +89,20 @@ void close_gently(int fd, int ms) {
 
 }  // namespace
 
+std::string net_notice(const std::string& label, const std::string& reason) {
+  std::string target = label;
+  const size_t room = kNoticeWidth > reason.size() + 2 ? kNoticeWidth - reason.size() - 2 : 0;
+  if (target.size() > room) {
+    // The scheme and the port stay; the host gives up its middle.
+    const size_t host = target.find("://") + 3;
+    const size_t port = target.rfind(':');
+    const std::string tail = "..." + target.substr(port);
+    const size_t keep = room > host + tail.size() ? room - tail.size() : host;
+    target = target.substr(0, std::max(keep, host)) + tail;
+  }
+  return target + ": " + reason;
+}
+
 NetLine::NetLine(NetTarget target, Uart8250& uart, Machine& machine, NetLineTimes times)
     : m_target(std::move(target)),
       m_rfc2217(m_target.kind == NetTarget::Kind::kRfc2217),
@@ -268,9 +282,9 @@ int NetLine::connect_once() {
   std::string error;
   std::vector<NetAddress> addresses =
       resolution.done() ? resolution.addresses(&error) : std::vector<NetAddress>{};
-  if (!resolution.done()) error = "no answer from the name server for " + m_target.host;
+  if (!resolution.done()) error = "no answer from the name server";
   if (addresses.empty()) {
-    set_problem(m_target.label + ": " + error + "; retrying");
+    set_problem(net_notice(m_target.label, error + "; retrying"));
     return -1;
   }
   int last_error = ECONNREFUSED;
@@ -294,7 +308,7 @@ int NetLine::connect_once() {
     last_error = err;
     ::close(fd);
   }
-  set_problem(m_target.label + ": " + net_error_words(last_error) + "; retrying");
+  set_problem(net_notice(m_target.label, net_error_words(last_error) + "; retrying"));
   return -1;
 }
 
@@ -392,9 +406,9 @@ void NetLine::serve(int fd) {
       char_us = paced.char_time_us();
       m_pacer.set_char_time_us(char_us);
       if (m_codec.refused()) {
-        notice = m_target.label + ": the server refuses the COM port option (no line settings, RTS or DTR)";
+        notice = net_notice(m_target.label, "the server refuses RFC 2217 (plain TCP? use tcp://)");
       } else if (!m_codec.agreed() && now >= agree_deadline) {
-        notice = m_target.label + ": no answer to the COM port option (a plain TCP port? then use tcp://)";
+        notice = net_notice(m_target.label, "no answer to RFC 2217 (plain TCP? use tcp://)");
       }
       bool changed;
       {
@@ -508,7 +522,7 @@ void NetLine::serve(int fd) {
   state_changed();
   if (!failure.empty()) {
     m_failures = mono_us() - start >= kSteadyUs ? 1 : m_failures + 1;
-    set_problem(m_target.label + ": " + failure + "; retrying");
+    set_problem(net_notice(m_target.label, failure + "; retrying"));
   }
 }
 

@@ -138,6 +138,14 @@ class NetLine : public SerialHost {
   bool m_open = false;
 };
 
+// What row 17 holds after its first blank.
+constexpr size_t kNoticeWidth = 79;
+
+// Returns what problem() says: the target, then what is wrong, within
+// kNoticeWidth characters; a target too long for both gives up the middle
+// of its host ("rfc2217://very-long-na...:7000: connection refused; ...").
+std::string net_notice(const std::string& label, const std::string& reason);
+
 // Opens a network target ("rfc2217://..." or "tcp://..."). Returns the
 // line, or null with the reason in *error.
 std::unique_ptr<SerialHost> open_net_line(const std::string& target, Uart8250& uart, Machine& machine,
