@@ -9,9 +9,12 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 if [ ! -x "$root/build/zephtron" ]; then
-  echo "Building zephtron in $root/build (the first build takes a few minutes)..." >&2
+  echo "Building zephtron in $root/build (the first build takes a minute or two)..." >&2
 fi
-"$root/scripts/setup.sh" build >&2
+# The programs, the window's module and the pages only, all that `cmake
+# --install build` wants: the test suite and the benchmarks are
+# scripts/test.sh's (on two cores they take several minutes more).
+ZEPHTRON_TARGETS="zephtron zephtron_window_module airstation rttymodem zephtron_docs" "$root/scripts/setup.sh" build >&2
 
 # Whether a start directory is given: --dir on the command line, or dir =
 # in the configuration file the program will read (--config, else

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian 12, then configures and builds.
 # Usage: scripts/setup.sh [build-dir [cmake options...]]
+# ZEPHTRON_TARGETS="zephtron airstation" builds only those targets (the
+# programs without the test suite and the benchmarks, as scripts/run.sh does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 need=()
@@ -23,4 +25,6 @@ fi
 build="${1:-build}"
 shift || true
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build" -j"${JOBS:-$(nproc)}"
+targets=()
+for t in ${ZEPHTRON_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$build" -j"${JOBS:-$(nproc)}" "${targets[@]}"
