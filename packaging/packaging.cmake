@@ -74,5 +74,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window's default console font (--font) is console-setup-linux's.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "console-setup-linux")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tmux, hamlib-utils, cups-client")
 include(CPack)
