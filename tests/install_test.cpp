@@ -68,5 +68,32 @@ TEST(Install, IntoATemporaryPrefixPutsTheProgramsPagesAndDocsInPlace) {
       << unit;
 }
 
+// The Debian package cpack makes of this build: the programs, the pages and
+// the examples under /usr, and the control fields a user's apt reads (the
+// window's console font recommended: without it --window cannot start).
+TEST(Install, TheDebianPackageHoldsTheProgramsAndSaysWhatTheyNeed) {
+  TempDir out("/tmp/zephtron-deb-XXXXXX");
+  CommandRun pack = run_command(std::string(ZEPHTRON_CPACK) + " -G DEB --config " + ZEPHTRON_BUILD_DIR +
+                                "/CPackConfig.cmake -B " + out.path);
+  ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
+  const std::string deb = out.path + "/zephtron_" + kVersion + "-1_*.deb";
+  CommandRun fields = run_command("dpkg-deb -f " + deb + " Package Section Recommends Depends");
+  ASSERT_EQ(fields.status, 0) << fields.err;
+  EXPECT_NE(fields.out.find("Package: zephtron\n"), std::string::npos) << fields.out;
+  EXPECT_NE(fields.out.find("Section: hamradio\n"), std::string::npos) << fields.out;
+  EXPECT_NE(fields.out.find("Recommends: console-setup-linux\n"), std::string::npos) << fields.out;
+  EXPECT_NE(fields.out.find("Depends: "), std::string::npos) << fields.out;
+  EXPECT_NE(fields.out.find("libc6"), std::string::npos) << fields.out;  // computed from the programs' libraries
+
+  CommandRun files = run_command("dpkg-deb -c " + deb);
+  ASSERT_EQ(files.status, 0) << files.err;
+  for (const char* path : {"./usr/bin/zephtron", "./usr/bin/airstation", "./usr/bin/rttymodem",
+                           "./usr/lib/zephtron/zephtron-window.so",
+                           "./usr/share/man/man1/zephtron.1.gz", "./usr/share/man/man5/zephtron.conf.5.gz",
+                           "./usr/share/doc/zephtron/README.md", "./usr/share/doc/zephtron/examples/zephtron.conf",
+                           "./usr/share/doc/zephtron/examples/zephtron.service"})
+    EXPECT_NE(files.out.find(std::string(" ") + path + "\n"), std::string::npos) << path;
+}
+
 }  // namespace
 }  // namespace zt
