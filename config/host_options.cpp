@@ -319,6 +319,10 @@ ParseResult parse(int argc, char** argv, const std::map<std::string, std::string
       return r;
     }
   }
+  if (std::string err = check_modem_tones(parser.config().modem); !err.empty()) {
+    r.error = std::string(kProgram) + ": " + err;
+    return r;
+  }
   if (parser.config().start_dir.empty()) parser.config().start_dir = absolute(cwd, "/");
   return r;
 }
@@ -351,8 +355,8 @@ std::string host_help_text() {
          "  --dir FOLDER       the start directory (default: the current directory)\n"
          "  --config FILE      read FILE instead of the default configuration file\n"
          "  --mark HZ          the sound card's mark tone, 300 to 3000 (default 2125)\n"
-         "  --shift HZ         space minus mark: 170 (default), 200, 425 or 850\n"
-         "  --reverse[=no]     space below mark\n"
+         "  --shift HZ         the tones' distance: 170 (default), 200, 425 or 850\n"
+         "  --reverse[=no]     space below mark (mark stays the --mark tone)\n"
          "  --ptt HOW          how RTS keys the transmitter: none (VOX, the default),\n"
          "                       rts:DEVICE or dtr:DEVICE (a serial line),\n"
          "                       hamlib:MODEL:DEVICE[@SPEED] or rigctld[:PORT]\n"
@@ -423,10 +427,11 @@ std::string sample_config_text() {
          "\n"
          "# A sound card as the terminal unit: com2 = audio:DEVICE (an ALSA device:\n"
          "# default, plughw:1,0, ...) or com2 = wav:IN.wav,OUT.wav (sound files).\n"
-         "# Its tones: mark (300 to 3000 Hz), shift (170, 200, 425 or 850 Hz),\n"
-         "# reverse (yes: space below mark); ptt, how RTS keys the transmitter:\n"
-         "# none (the radio's VOX), rts:DEVICE or dtr:DEVICE (a serial line),\n"
-         "# hamlib:MODEL:DEVICE[@SPEED] (the rig's own command) or rigctld[:PORT].\n"
+         "# Its tones: mark (300 to 3000 Hz, the mark tone either way), shift (170,\n"
+         "# 200, 425 or 850 Hz), reverse (yes: space below mark); ptt, how RTS keys\n"
+         "# the transmitter: none (the radio's VOX), rts:DEVICE or dtr:DEVICE (a\n"
+         "# serial line), hamlib:MODEL:DEVICE[@SPEED] (the rig's own command) or\n"
+         "# rigctld[:PORT].\n"
          "#mark = 2125\n"
          "#shift = 170\n"
          "#reverse = no\n"

@@ -1,5 +1,7 @@
 #include "config/modem_options.h"
 
+#include <cstdio>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -9,6 +11,9 @@ namespace zt {
 namespace {
 
 constexpr double kMarkMin = 300, kMarkMax = 3000;
+// The lowest space tone: below mark with reverse (the modem takes tones
+// down to 100 Hz; no radio's audio goes much lower).
+constexpr double kLowestSpace = 100;
 constexpr double kSpanMin = 300, kSpanMax = 3000, kSpanNarrowest = 200;
 constexpr double kShifts[] = {170, 200, 425, 850};
 
@@ -57,6 +62,16 @@ bool read_yes_no(const std::string& value, bool from_command_line, bool& out) {
     return false;
   }
   return true;
+}
+
+std::string check_modem_tones(const ModemHostConfig& modem) {
+  if (modem.reverse && modem.mark_hz - modem.shift_hz < kLowestSpace) {
+    char text[160];
+    std::snprintf(text, sizeof text, "mark %g Hz with reverse and shift %g Hz puts space at %g Hz: use a mark of at least %g",
+                  modem.mark_hz, modem.shift_hz, modem.mark_hz - modem.shift_hz, kLowestSpace + modem.shift_hz);
+    return text;
+  }
+  return "";
 }
 
 bool is_modem_key(const std::string& key) {

@@ -28,7 +28,7 @@ struct PushToTalkConfig {
 struct ModemHostConfig {
   double mark_hz = 2125;   // 300 to 3,000
   double shift_hz = 170;   // 170, 200, 425 or 850
-  bool reverse = false;    // space below mark
+  bool reverse = false;    // space below mark (mark_hz is mark either way)
   PushToTalkConfig ptt;
   // The band the tuning display spans: within 300 to 3,000 Hz, at least
   // 200 Hz wide ("tuning-span = LOW-HIGH").
@@ -40,6 +40,11 @@ struct ModemHostConfig {
 // out. On the command line an empty value (the option given alone) is yes.
 // Returns false, out untouched, for anything else.
 bool read_yes_no(const std::string& value, bool from_command_line, bool& out);
+
+// Returns an error (one line, no prefix) when the tones do not fit
+// together: with reverse, the space tone mark - shift below 100 Hz;
+// otherwise an empty string.
+std::string check_modem_tones(const ModemHostConfig& modem);
 
 // Returns whether a host-configuration key is one of the modem's: "mark",
 // "shift", "reverse", "ptt", "tuning-span".

@@ -370,6 +370,9 @@ TEST_F(HostOptions, BadSoundCardSettingsGiveOneClearLine) {
       {{"--mark", "2125Hz"}, "--mark: bad mark frequency '2125Hz': use 300 to 3000 (Hz)"},
       {{"--shift", "300"}, "--shift: bad shift '300': use 170, 200, 425 or 850 (Hz)"},
       {{"--reverse=maybe"}, "--reverse: bad reverse 'maybe': use yes or no"},
+      // --mark names the mark tone either way: reversed, space lies below it.
+      {{"--mark", "400", "--shift", "425", "--reverse"},
+       "mark 400 Hz with reverse and shift 425 Hz puts space at -25 Hz: use a mark of at least 525"},
       {{"--tuning-span", "2000"}, "--tuning-span: bad tuning span '2000'" + span_usage},
       {{"--tuning-span", "200-3000"}, "--tuning-span: bad tuning span '200-3000'" + span_usage},
       {{"--tuning-span", "1000-3001"}, "--tuning-span: bad tuning span '1000-3001'" + span_usage},
@@ -390,6 +393,7 @@ TEST_F(HostOptions, BadSoundCardSettingsGiveOneClearLine) {
        "--lpt2: bad device 'audio:default' for lpt2: sound devices are for COM ports only"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse(c.args).error, "zephtron: " + c.error) << c.args[0];
+  EXPECT_EQ(parse({"--mark", "525", "--shift", "425", "--reverse"}).error, "");
   // In the file, "reverse =" with no value is no choice.
   write_config(m_dir + "/bad.conf", "reverse =\n");
   m_env["ZEPHTRON_CONFIG"] = m_dir + "/bad.conf";

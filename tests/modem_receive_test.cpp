@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -233,6 +234,65 @@ TEST(ModemReceive, AWeakerStationAfterAStrongOneIsHeard) {
     ASSERT_GE(got.codes.size(), 2 * kText.size() - late);
     EXPECT_TRUE(std::equal(kText.begin() + late, kText.end(), got.codes.end() - (kText.size() - late)));
     EXPECT_LE(got.codes.size(), 2 * kText.size());
+  }
+}
+
+TEST(ModemReceive, TwoCarriersWithoutKeyingAreNoSignal) {
+  // Steady tones on mark and space for a minute, strong and weak: nothing
+  // is printed and the squelch stays shut.
+  for (double snr : {20.0, 0.0}) {
+    SCOPED_TRACE(snr);
+    std::vector<float> audio(60 * 8000);
+    for (size_t i = 0; i < audio.size(); ++i)
+      audio[i] = static_cast<float>(0.5 * Modulator::kLevel *
+                                    (std::sin(2 * std::numbers::pi * 2125 * i / 8000.0) +
+                                     std::sin(2 * std::numbers::pi * 2295 * i / 8000.0 + 1)));
+    add_noise(audio, 8000, snr, 14);
+    Demodulator demod(8000, {}, {});
+    EXPECT_TRUE(decode(demod, audio).codes.empty());
+    EXPECT_FALSE(demod.squelch_open());
+  }
+}
+
+TEST(ModemReceive, ASignalAfterTheSquelchShutStartsInLetters) {
+  // A burst in figures, three seconds of noise, then a burst of letters
+  // whose LTRS went unsent (or was lost as the squelch opened): the
+  // squelch shutting hands on LTRS, so that the letters print as letters.
+  const std::vector<uint8_t> figures = {0x1F, 0x04, 0x1B, 0x17, 0x13, 0x01, 0x04};  // "_ 123 "
+  const std::vector<uint8_t> letters = {0x03, 0x19, 0x0E, 0x04, 0x09};              // "ABC D"
+  std::vector<float> audio = amplified(afsk(8000, figures, {}, {}, 0.2, 0), 10);
+  audio.resize(audio.size() + 3 * 8000);
+  std::vector<float> second = amplified(afsk(8000, letters, {}, {}, 0.2, 0.5), 10);
+  audio.insert(audio.end(), second.begin(), second.end());
+  add_noise(audio, 8000, 0, 15);
+  std::vector<uint8_t> expected = figures;
+  expected.push_back(0x1F);
+  expected.insert(expected.end(), letters.begin(), letters.end());
+  EXPECT_EQ(decode(8000, audio).codes, expected);
+  // In letters already, or with words of other lengths, nothing is added.
+  audio = amplified(afsk(8000, letters, {}, {}, 0.2, 0), 10);
+  audio.resize(audio.size() + 3 * 8000);
+  add_noise(audio, 8000, 0, 16);
+  EXPECT_EQ(decode(8000, audio).codes, letters);
+  LineFormat ascii{110, 7, 2};
+  const std::vector<uint8_t> bytes = {0x1B, 'A', 'B'};
+  audio = amplified(afsk(8000, bytes, {}, ascii, 0.2, 0), 10);
+  audio.resize(audio.size() + 3 * 8000);
+  add_noise(audio, 8000, 0, 17);
+  EXPECT_EQ(decode(8000, audio, {}, ascii).codes, bytes);
+}
+
+TEST(ModemReceive, TheTuneReportReadsTheSignalToNoiseRatioUpTo40Db) {
+  // A clean signal reads as clean as it is: the noise is measured far
+  // from the tones, not in the filter a bit's window is not quite on.
+  std::vector<uint8_t> text;
+  for (int i = 0; i < 6; ++i) text.insert(text.end(), kText.begin(), kText.end());
+  for (double snr : {0.0, 20.0, 40.0}) {
+    std::vector<float> audio = afsk(8000, text);
+    add_noise(audio, 8000, snr, 18);
+    Demodulator demod(8000, {}, {});
+    decode(demod, audio);
+    EXPECT_NEAR(demod.tune().snr_db, snr, 1.5) << snr << " dB";
   }
 }
 

@@ -113,7 +113,7 @@ TEST_F(RttymodemTest, TheSignalHasItsTonesNoJumpsAndTheLengthOfItsCharacters) {
   };
   const Case cases[] = {
       {"", 8000, 45.45, 2125, 2295, 5, 1.5},
-      {"--rate 48000 --baud 75 --mark 1275 --shift 850 --reverse", 48000, 75, 2125, 1275, 5, 1.5},
+      {"--rate 48000 --baud 75 --mark 2125 --shift 850 --reverse", 48000, 75, 2125, 1275, 5, 1.5},
       {"--rate 22050 --baud 110 --code ascii8 --shift 200", 22050, 115200.0 / 1047, 2125, 2325, 8, 2},
   };
   for (const Case& c : cases) {

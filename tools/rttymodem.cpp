@@ -14,7 +14,8 @@
 // 45 baud, which the modem sends at 45.45 baud; other speeds come out at
 // 115,200 / divisor (110 is 110.03 baud); a speed with a fraction (45.45)
 // is taken as it is, up to 600 baud. The tones must be at least half the
-// speed apart (170 Hz serves to 340 baud). Baudot is ITA2 letters with
+// speed apart (170 Hz serves to 340 baud). --mark is the mark tone;
+// --reverse puts space below it. Baudot is ITA2 letters with
 // United States figures, 1.5 stop bits; ASCII has 7 or 8 data bits and 2
 // stop bits.
 //
@@ -38,6 +39,7 @@
 //
 // The transmitted file starts with half a second of mark and ends after
 // the last stop bit.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -314,9 +316,9 @@ int help() {
       "                       output)\n"
       "  --baud SPEED       the UART speed, 10 to 600 (default 45: 45.45 baud)\n"
       "  --mark HZ          the mark tone, 300 to 3000 (default 2125)\n"
-      "  --shift HZ         space minus mark, 50 to 1000 and at least half the\n"
+      "  --shift HZ         the tones' distance, 50 to 1000 and at least half the\n"
       "                       speed (default 170)\n"
-      "  --reverse          space below mark\n"
+      "  --reverse          space below mark (mark stays the --mark tone)\n"
       "  --code CODE        baudot (the default), ascii7 or ascii8\n"
       "  --rate HZ          with --tx: the sample rate, 8000 to 96000 (default 8000)\n"
       "  -h, --help         show this text and exit\n"
@@ -389,7 +391,9 @@ int main(int argc, char** argv) {
   if (o.tx && !o.waterfall.empty()) return usage("--waterfall goes with --rx");
   // Closer tones are not told apart within a bit.
   if (o.modem.shift_hz < format_for(o).baud / 2) return usage("the shift must be at least half the speed");
-  if (o.modem.mark_hz + o.modem.shift_hz + 100 > (o.tx ? o.rate : zt::kWavMaxRate) / 2.0)
-    return usage("the tones do not fit under half the sample rate");
+  const double high = std::max(zt::modem::mark_tone_hz(o.modem), zt::modem::space_tone_hz(o.modem));
+  const double low = std::min(zt::modem::mark_tone_hz(o.modem), zt::modem::space_tone_hz(o.modem));
+  if (high + 100 > (o.tx ? o.rate : zt::kWavMaxRate) / 2.0) return usage("the tones do not fit under half the sample rate");
+  if (low < zt::modem::kLowestToneHz) return usage("with --reverse the space tone (mark minus shift) must be at least 100 Hz");
   return o.rx ? receive(o) : transmit(o);
 }

@@ -56,5 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (c.modem.mark_hz < 300 || c.modem.mark_hz > 3000) fail("mark tone out of range");
   if (!(c.modem.shift_hz > 0)) fail("shift not positive");
+  if (c.modem.reverse && c.modem.mark_hz - c.modem.shift_hz < 100) fail("reversed space tone below 100 Hz");
   return 0;
 }

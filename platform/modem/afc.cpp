@@ -14,8 +14,10 @@ constexpr double kUnlockContrast = 1.8;
 // Until the average spans its time constant it is little steadier than a
 // single block, which noise alone takes up to 3: it must stand higher.
 constexpr double kLockContrastEarly = 4.0;
-// How far from each tone (in bit rates) the noise is measured.
+// How far from each tone (in bit rates) the noise is measured, near the
+// pair and far from it.
 constexpr double kToneReach = 2.5;
+constexpr double kFarReach = 25;
 // The fifth weakest of a band of noise alone lies this share of the mean
 // noise of a bin (measured, with the average as it is).
 constexpr double kQuietShare = 0.72;
@@ -30,8 +32,8 @@ constexpr double kLoneShare = 0.05;
 constexpr double kPartner = 0.3;
 }  // namespace
 
-Afc::Afc(double rate, double mark_hz, double space_hz, double baud, double range_hz)
-    : m_rate(rate), m_set_mark(mark_hz), m_set_space(space_hz), m_baud(baud), m_range(range_hz) {
+Afc::Afc(double rate, double mark_hz, double space_hz, double baud, double range_hz, double flat_hz)
+    : m_rate(rate), m_set_mark(mark_hz), m_set_space(space_hz), m_baud(baud), m_range(range_hz), m_flat(flat_hz) {
   // Bins of about a twelfth of the bit rate: a tone's lobe spans a dozen.
   m_size = 64;
   while (m_size < 4096 && rate / m_size > baud / 12) m_size *= 2;
@@ -107,16 +109,16 @@ double Afc::contrast_of(const std::vector<double>& spectrum, double* offset) con
   return floor > 0 ? best_power / (2 * weights * floor) : 0;
 }
 
-double Afc::quiet_power(const std::vector<double>& spectrum) const {
-  // The band searched, but for the tones' main lobes where the pair was
-  // found (2.5 bit rates either way), holds noise and the tones' skirts;
-  // its weaker fifth, noise alone. Their boundary stands below the mean
-  // noise of a bin by a share measured on noise alone.
+double Afc::quiet_power(const std::vector<double>& spectrum, bool far) const {
+  // The band, but for the tones' main lobes where the pair was found (2.5
+  // bit rates either way), or far from them, holds noise and the tones'
+  // skirts; its weaker fifth, noise alone. Their boundary stands below the
+  // mean noise of a bin by a share measured on noise alone.
   std::vector<double> band;
   const double step = m_rate / m_size;
-  const double lo = std::min(m_set_mark, m_set_space) - m_range - m_baud;
-  const double hi = std::max(m_set_mark, m_set_space) + m_range + m_baud;
-  const double reach = kToneReach * m_baud;
+  const double lo = far ? -m_flat : std::min(m_set_mark, m_set_space) - m_range - m_baud;
+  const double hi = far ? m_flat : std::max(m_set_mark, m_set_space) + m_range + m_baud;
+  const double reach = (far ? kFarReach : kToneReach) * m_baud;
   for (double f = lo; f <= hi; f += step) {
     if (std::abs(f - m_set_mark - m_offset) < reach || std::abs(f - m_set_space - m_offset) < reach) continue;
     band.push_back(power_at(spectrum, f));
@@ -154,7 +156,9 @@ void Afc::analyse() {
 
   double best = 0;
   m_contrast = contrast_of(m_spectrum, &best);
-  if (m_blocks >= kSettledBlocks) m_noise = quiet_power(m_spectrum) / m_window_power;
+  // The average once it has settled, the last block alone till then.
+  m_noise = quiet_power(m_blocks >= kSettledBlocks ? m_spectrum : m_last) / m_window_power;
+  m_far_noise = m_blocks >= kSettledBlocks ? quiet_power(m_spectrum, true) / m_window_power : 0;
   const double lock_at = m_blocks < kSettledBlocks ? kLockContrastEarly : kLockContrast;
   if (!m_locked && m_contrast > lock_at) m_locked = true;
   else if (m_locked && m_contrast < kUnlockContrast) m_locked = false;

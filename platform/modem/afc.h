@@ -18,9 +18,10 @@ namespace zt::modem {
 
 class Afc {
  public:
-  // The tones' offsets from the baseband's zero, the bit rate and how far
-  // either way the pair may be found.
-  Afc(double rate, double mark_hz, double space_hz, double baud, double range_hz);
+  // The tones' offsets from the baseband's zero, the bit rate, how far
+  // either way the pair may be found and how far either way the baseband
+  // is flat.
+  Afc(double rate, double mark_hz, double space_hz, double baud, double range_hz, double flat_hz);
   // Takes a baseband sample. Returns true when the measurements changed.
   bool push(cfloat z);
 
@@ -37,8 +38,12 @@ class Afc {
   // little steadier than a single block).
   bool settled() const { return m_blocks >= kSettledBlocks; }
   // Returns the power of the noise in a baseband sample, from the quiet
-  // part of the band searched (0 until the average has settled).
+  // part of the band searched (0 until the first block).
   double noise_power() const { return m_noise; }
+  // The same measured far from the tones, where even the skirts of a
+  // strong signal are below the noise (0 until the average has settled):
+  // for the signal-to-noise ratio of a strong signal.
+  double far_noise_power() const { return m_far_noise; }
 
  private:
   void analyse();
@@ -47,13 +52,14 @@ class Afc {
   double contrast_of(const std::vector<double>& spectrum, double* offset) const;
   // Returns the weighted power of one tone's lobe centred at hz.
   double lobe(const std::vector<double>& spectrum, double hz) const;
-  // Returns the noise power of a bin, from the quiet part of the band.
-  double quiet_power(const std::vector<double>& spectrum) const;
+  // Returns the noise power of a bin, from the quiet part of the band
+  // searched, or with far, of the flat band away from the tones.
+  double quiet_power(const std::vector<double>& spectrum, bool far = false) const;
   // Returns a spectrum at a frequency, between bins.
   double power_at(const std::vector<double>& spectrum, double hz) const;
 
   double m_rate;
-  double m_set_mark, m_set_space, m_baud, m_range;
+  double m_set_mark, m_set_space, m_baud, m_range, m_flat;
   size_t m_size;
   std::vector<cfloat> m_block;  // the last m_size samples, a ring
   size_t m_pos = 0, m_since = 0;
@@ -67,7 +73,7 @@ class Afc {
 
   bool m_locked = false;
   double m_offset = 0, m_contrast = 0, m_contrast_now = 0;
-  double m_noise = 0;
+  double m_noise = 0, m_far_noise = 0;
   double m_window_power = 0;  // the sum of the window's squares
 };
 

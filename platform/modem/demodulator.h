@@ -34,7 +34,11 @@
 // whether such a pair stands out of the noise; it only holds characters
 // back (for at most a character time, so that the first ones of a signal
 // still go through when it opens, if they are as strong as the signal)
-// and never changes a decision about a bit.
+// and never changes a decision about a bit. Two carriers on the tones
+// without keying keep it shut; when it shuts after a signal in Baudot
+// whose last shift was FIGS, it hands on LTRS, so that the next signal
+// starts in letters. The tune report's signal-to-noise ratio has its
+// noise measured far from the tones (true to about a dB up to 40 dB).
 //
 // Not thread-safe: the caller serialises the calls.
 #include <cstddef>

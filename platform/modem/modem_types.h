@@ -4,26 +4,28 @@
 // UART asks for (LineFormat) and what the receiver measures for tuning
 // (TuneReport).
 //
-// The two tones are mark_hz and mark_hz + shift_hz. Normally the lower one
-// is mark; reversed, the upper one is mark and the lower one space, so a
-// signal received on the other sideband decodes without retuning. The
-// centre of the signal, where the Morse identification is sent, is
-// mark_hz + shift_hz / 2 either way.
+// The mark tone is mark_hz. Normally space lies shift_hz above it;
+// reversed, shift_hz below it (a signal on the other sideband). The centre
+// of the signal, where the Morse identification is sent, lies half way
+// between the two.
 #include <cstdint>
 
 namespace zt::modem {
 
 struct ModemSettings {
-  double mark_hz = 2125;  // 300 .. 3,000
+  double mark_hz = 2125;  // the mark tone, 300 .. 3,000
   double shift_hz = 170;  // 170, 200, 425, 850 (any value from 50 to 1,000 at least half the baud rate works)
-  bool reverse = false;
+  bool reverse = false;   // space below mark
   bool operator==(const ModemSettings&) const = default;
 };
+
+// The lowest tone the modem takes (a reversed signal's space tone).
+constexpr double kLowestToneHz = 100;
 
 // Returns the frequency of the mark and the space tone.
 double mark_tone_hz(const ModemSettings& s);
 double space_tone_hz(const ModemSettings& s);
-// Returns the centre of the signal, mark_hz + shift_hz / 2.
+// Returns the centre of the signal, half way between the tones.
 double centre_hz(const ModemSettings& s);
 
 struct LineFormat {

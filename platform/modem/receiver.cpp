@@ -14,6 +14,9 @@ constexpr double kBasebandRate = 4000;  // Hz, about
 constexpr double kAfcRangeHz = 150;     // capture range either side of the set tones
 constexpr double kAfcJumpHz = 10;       // a change of tune taken at once
 constexpr double kAfcSmoothing = 0.3;   // the share of a smaller one taken
+// The baseband is flat to this share of its rate either side (so that the
+// noise is measured far from the signal, for the signal-to-noise ratio).
+constexpr double kFlatShare = 0.38;
 // The channel filter: flat to this many bit rates beyond either tone, down
 // by 70 dB this many further out (a station 500 Hz away from one at 45
 // baud with 170 Hz shift has its tones in the stop band).
@@ -41,6 +44,22 @@ constexpr int kTurnSettledBits = 64;
 constexpr double kOpenNow = 4.0;
 constexpr double kOpenAverage = 2.5;
 constexpr double kCloseNow = 1.9;
+// The keying measure: its averages' time constants in bits; a filter is
+// empty in a window holding less than the first share of its mean, and
+// holds its tone above the second; both tones this many times the noise
+// and neither below this share of the other, and each filter empty while
+// the other holds its tone in fewer than this share of the windows, are
+// two carriers.
+constexpr int kKeyingBits = 23;
+constexpr int kKeyingMeanBits = 3;  // the filters' means, which follow a change of level
+constexpr double kEmptyShare = 0.1;
+constexpr double kOnShare = 0.3;
+constexpr double kCarrierAboveNoise = 4;
+constexpr double kCarrierShare = 0.1;
+constexpr double kUnkeyedEmpty = 0.05;
+// The Baudot shift codes.
+constexpr uint8_t kLtrs = 0x1F;
+constexpr uint8_t kFigs = 0x1B;
 // A held character weaker than this share of the strongest held is noise.
 constexpr double kHeldStrength = 0.3;
 }  // namespace
@@ -49,10 +68,10 @@ Receiver::Receiver(double sample_rate, const ModemSettings& settings, const Line
     : m_settings(settings),
       m_format(format),
       m_down(sample_rate, centre_hz(settings), std::max(kBasebandRate, 32 * format.baud),
-             settings.shift_hz / 2 + kAfcRangeHz + 100),
+             std::max(settings.shift_hz / 2 + kAfcRangeHz + 100, kFlatShare * std::max(kBasebandRate, 32 * format.baud))),
       m_rate_d(m_down.out_rate()),
       m_afc(m_rate_d, mark_tone_hz(settings) - centre_hz(settings), space_tone_hz(settings) - centre_hz(settings),
-            format.baud, kAfcRangeHz) {
+            format.baud, kAfcRangeHz, kFlatShare * m_rate_d) {
   m_samples_per_bit = m_rate_d / format.baud;
   m_steps = std::clamp(static_cast<int>(m_samples_per_bit), 4, 16);
   m_bits = std::clamp(format.data_bits, 5, 8);
@@ -121,7 +140,35 @@ void Receiver::baseband(cfloat z, const CodeSink& sink) {
                                         static_cast<float>(std::norm(ws) * scale)};
   ++m_step_index;
   m_next_step_at = std::llround((m_step_index + 1) * m_samples_per_bit / m_steps);
+  follow_keying(m_history[(m_step_index - 1) % kHistory]);
   step(sink);
+}
+
+void Receiver::follow_keying(const Energies& e) {
+  // Each step (every window, wherever it falls against the bits): each
+  // filter's energy, averaged, and how often it holds next to nothing of
+  // it while the other holds its tone. Keyed, each tone is off for a good
+  // share of the time while the other is on; two steady carriers leave
+  // neither filter empty (and when they stop, both empty at once).
+  const double a = 1.0 / std::min(++m_keying_steps, kKeyingBits * m_steps);  // a plain mean at first
+  const double fast = 1.0 / std::min(m_keying_steps, kKeyingMeanBits * m_steps);
+  const double mark = std::max(0.0, double(e.mark)), space = std::max(0.0, double(e.space));
+  m_keying_mark += fast * (mark - m_keying_mark);
+  m_keying_space += fast * (space - m_keying_space);
+  const bool mark_on = mark > kOnShare * m_keying_mark, space_on = space > kOnShare * m_keying_space;
+  m_mark_empty += a * ((mark < kEmptyShare * m_keying_mark && space_on ? 1.0 : 0.0) - m_mark_empty);
+  m_space_empty += a * ((space < kEmptyShare * m_keying_space && mark_on ? 1.0 : 0.0) - m_space_empty);
+}
+
+bool Receiver::unkeyed() const {
+  // Both tones there, each well above the noise and neither far below the
+  // other (a lone tone leaves something in the other filter, which a clean
+  // recording has next to no noise to compare with), and neither filter
+  // ever empty.
+  const double noise = noise_energy();
+  const double low = std::min(m_keying_mark, m_keying_space), high = std::max(m_keying_mark, m_keying_space);
+  return noise > 0 && m_keying_steps >= kKeyingBits * m_steps / 2 && low > kCarrierAboveNoise * noise &&
+         low > kCarrierShare * high && m_mark_empty < kUnkeyedEmpty && m_space_empty < kUnkeyedEmpty;
 }
 
 void Receiver::follow_tones() {
@@ -241,10 +288,14 @@ void Receiver::learn(double edge, const std::vector<bool>& bits) {
   }
   // The other tone's side lobe taken out, the filter of the tone that is
   // off holds noise alone, as much as is in the one that is on: 1 / (1 +
-  // m_leak) of the noise a filter hears.
+  // m_leak) of the noise a filter hears. For the signal-to-noise ratio,
+  // that noise is measured far from the tones once it can be: the filter
+  // that is off also holds what is left of the other tone where a bit's
+  // window is not quite on the bit, some 30 dB below it.
   double noise_mark = std::max(m_noise_mark, 1e-9 * m_level_space + 1e-30);
   double noise_space = std::max(m_noise_space, 1e-9 * m_level_mark + 1e-30);
-  double noise = (noise_mark + noise_space) / 2 * (1 + m_leak);
+  const double far = m_afc.far_noise_power() * m_samples_per_bit;
+  double noise = far > 0 ? far : (noise_mark + noise_space) / 2 * (1 + m_leak);
   double signal = (m_level_mark - noise_mark + m_level_space - noise_space) / 2;
   m_ebn0 = std::max(0.0, signal / noise);
   // A tone far weaker than the other is a level not yet learned (a signal
@@ -268,14 +319,22 @@ void Receiver::update_squelch(const CodeSink& sink) {
   // block back in the noise. The signal that shut it has gone: the next
   // may be weaker (another station), and is measured afresh.
   if (m_average_spent && m_afc.contrast() <= kOpenAverage) m_average_spent = false;
+  // Two carriers on the tones without keying are no signal: it stays
+  // shut, or shuts.
+  const bool unkeyed = this->unkeyed();
   if (!m_squelch_open) {
     bool on_average = !m_average_spent && m_afc.settled() && m_afc.contrast() > kOpenAverage &&
                       m_afc.contrast_now() > kOpenAverage;
-    m_squelch_open = signal_in_last_block() || on_average;
-  } else if (m_afc.contrast_now() < kCloseNow) {
+    m_squelch_open = (signal_in_last_block() || on_average) && !unkeyed;
+  } else if (m_afc.contrast_now() < kCloseNow || unkeyed) {
     m_squelch_open = false;
     m_average_spent = true;
     forget_levels();
+    // The next signal starts in letters, whatever shift this one left:
+    // its LTRS may be lost as the squelch opens, and its first word
+    // printed in figures.
+    if (m_bits == 5 && m_figures && sink) sink(kLtrs, false);
+    m_figures = false;
   }
   // Characters held while it was shut go on if they are recent enough
   // and as strong as the signal that opened it, its last character's
@@ -293,13 +352,19 @@ void Receiver::update_squelch(const CodeSink& sink) {
     strongest = std::max(strongest, strength.back());
   }
   for (size_t i = 0; i < m_held.size(); ++i)
-    if (sink && strength[i] >= kHeldStrength * strongest) sink(m_held[i].code, m_held[i].framing_error);
+    if (strength[i] >= kHeldStrength * strongest) hand_on(m_held[i].code, m_held[i].framing_error, sink);
   m_held.clear();
 }
 
 void Receiver::deliver(uint8_t code, bool framing_error, double edge, const CodeSink& sink) {
   if (!m_squelch_open) m_held.push_back({code, framing_error, m_step_index, edge});
-  else if (sink) sink(code, framing_error);
+  else hand_on(code, framing_error, sink);
+}
+
+void Receiver::hand_on(uint8_t code, bool framing_error, const CodeSink& sink) {
+  if (m_bits == 5 && code == kFigs) m_figures = true;
+  if (m_bits == 5 && code == kLtrs) m_figures = false;
+  if (sink) sink(code, framing_error);
 }
 
 TuneReport Receiver::tune() const {

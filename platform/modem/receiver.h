@@ -84,6 +84,12 @@ class Receiver {
   // squelch is shut.
   void deliver(uint8_t code, bool framing_error, double edge, const CodeSink& sink);
   void update_squelch(const CodeSink& sink);
+  // Hands a character on to the sink, minding the shift it leaves.
+  void hand_on(uint8_t code, bool framing_error, const CodeSink& sink);
+  // Follows whether the tones are keyed, from a window's energies.
+  void follow_keying(const Energies& e);
+  // Returns true while two carriers sit on the tones without keying.
+  bool unkeyed() const;
   // Returns whether the last block of the frequency control's holds a
   // pair of tones that noise alone never gives.
   bool signal_in_last_block() const;
@@ -160,6 +166,12 @@ class Receiver {
   bool m_levels_known = false;
 
   double m_ebn0 = 0;           // signal to noise of a bit, measured
+  // The two filters' energies over a bit and the share of windows where
+  // each is empty, averaged: the tones are keyed, or two carriers sit on
+  // them.
+  double m_keying_mark = 0, m_keying_space = 0, m_mark_empty = 0, m_space_empty = 0;
+  int m_keying_steps = 0;
+  bool m_figures = false;      // the last shift handed on was FIGS (Baudot)
   bool m_squelch_open = false;
   // The frequency control's average still holds the signal that last shut
   // the squelch: it opens on a block alone until the average is down.

@@ -208,8 +208,10 @@ bool Receiver::try_frame(const CodeSink& sink) {
   double level_mark = 0, level_space = 0;
   std::vector<bool> bits = read_bits(edge, &level_mark, &level_space);
   double middle = 0, above = above_noise(edge, bits, level_mark, level_space, &middle);
-  if (above < kAboveNoise || (m_levels_known && strength < kLostLevel && middle < kClearlyAboveNoise) ||
-      (!m_in_stream && middle < kAboveNoise)) {
+  const bool noise = noise_energy() > 0 ? above < kAboveNoise || (!m_in_stream && middle < kAboveNoise) ||
+                                               (m_levels_known && strength < kLostLevel && middle < kClearlyAboveNoise)
+                                         : m_levels_known && strength < kLostLevel;  // before the noise is measured
+  if (noise) {
     return false;
   }
   double own_start = 0, own_strength = character_strength(edge, &own_start, true);
