@@ -6,6 +6,9 @@ out in the order the target reads its input with FuzzedDataProvider: texts
 and blobs from the front, small numbers (which operation, which mode, how
 long a wait) from the back.
 
+The inputs long runs found, once their faults are mended, are kept in
+fuzz/finds/TARGET/ and copied into the corpus as they are.
+
 Usage: fuzz/make_seeds.py [BUILD_DIR]  (BUILD_DIR holds zephtron and
 rttymodem for the settings file and the sound seeds; default build)
 """
@@ -328,6 +331,15 @@ def sound_seeds():
     write("sound", "loopback-pauses", s)
 
 
+def found_inputs():
+    # Inputs the long runs found (the faults mended), kept in finds/TARGET/.
+    finds = os.path.join(HERE, "finds")
+    for target in sorted(os.listdir(finds)) if os.path.isdir(finds) else []:
+        for name in sorted(os.listdir(os.path.join(finds, target))):
+            os.makedirs(os.path.join(HERE, "corpus", target), exist_ok=True)
+            shutil.copyfile(os.path.join(finds, target, name), os.path.join(HERE, "corpus", target, name))
+
+
 if __name__ == "__main__":
     shutil.rmtree(os.path.join(HERE, "corpus"), ignore_errors=True)
     receive_seeds()
@@ -339,3 +351,4 @@ if __name__ == "__main__":
     host_config_seeds()
     sound_seeds()
     com_port_seeds()
+    found_inputs()

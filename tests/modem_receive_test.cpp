@@ -139,6 +139,40 @@ TEST(ModemReceive, EveryCodeComesBackAtEverySpeedAndShiftWhateverPausesLieBetwee
   }
 }
 
+// A long run of one code repeats a frame that other alignments fit as
+// well (a run of U in ASCII is mark and space by turns): only its first
+// character tells where its characters start, and a receiver that lets
+// the run's spectrum pull its tones, or lets pauses before it draw out the
+// character clock, moves onto another alignment and garbles the rest. At
+// every speed, shift and format, runs of codes of every kind (alternating
+// bits among them), after a pause and back to back.
+TEST(ModemReceive, ARunOfOneCodeComesBackAtEverySpeedShiftAndFormat) {
+  const uint8_t kCodes[] = {0x00, 0xFF, 0x55, 0xAA, 0x05, 0x09, 0x0A, 0x15, 0x25, 0x29, 0x36, 0x4A};
+  for (double baud : {45.45, 110.0, 300.0}) {
+    for (double shift : {170.0, 200.0, 425.0, 850.0}) {
+      for (LineFormat f : {LineFormat{baud, 5, 1.5}, LineFormat{baud, 5, 1}, LineFormat{baud, 6, 1},
+                           LineFormat{baud, 7, 1}, LineFormat{baud, 7, 2}, LineFormat{baud, 8, 1},
+                           LineFormat{baud, 8, 2}}) {
+        ModemSettings tones{2125, shift, false};
+        std::vector<uint8_t> done;
+        for (uint8_t c : kCodes) {
+          uint8_t code = static_cast<uint8_t>(c & ((1u << f.data_bits) - 1));
+          if (std::find(done.begin(), done.end(), code) != done.end()) continue;
+          done.push_back(code);
+          // Two codes after a pause of half a bit, then the run.
+          std::vector<uint8_t> codes{static_cast<uint8_t>(~code & ((1u << f.data_bits) - 1)), 0x01};
+          codes.insert(codes.end(), 20, code);
+          std::vector<double> pauses(codes.size(), 0.0);
+          pauses[1] = 0.5;
+          Got got = decode(8000, afsk(8000, codes, tones, f, 0.3, 0.3, pauses), tones, f);
+          EXPECT_EQ(got.codes, codes) << baud << " baud, " << shift << " Hz, " << f.data_bits << " bits, "
+                                      << f.stop_bits << " stop, code " << int(code);
+        }
+      }
+    }
+  }
+}
+
 TEST(ModemReceive, DecodesAtEverySampleRate) {
   for (double rate : {8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0}) {
     EXPECT_EQ(decode(rate, afsk(rate, kText)).codes, kText) << rate << " Hz";

@@ -118,7 +118,9 @@ double Afc::quiet_power(const std::vector<double>& spectrum, bool far) const {
   const double step = m_rate / m_size;
   const double lo = far ? -m_flat : std::min(m_set_mark, m_set_space) - m_range - m_baud;
   const double hi = far ? m_flat : std::max(m_set_mark, m_set_space) + m_range + m_baud;
-  const double reach = (far ? kFarReach : kToneReach) * m_baud;
+  // (Far, no further than three quarters of the flat band: at high speeds
+  // the skirts reach beyond it, and the nearest quiet place is taken.)
+  const double reach = far ? std::min(kFarReach * m_baud, 0.75 * m_flat) : kToneReach * m_baud;
   for (double f = lo; f <= hi; f += step) {
     if (std::abs(f - m_set_mark - m_offset) < reach || std::abs(f - m_set_space - m_offset) < reach) continue;
     band.push_back(power_at(spectrum, f));

@@ -34,6 +34,8 @@ class Afc {
   double contrast() const { return m_contrast; }
   // The same for the last block alone, which answers at once.
   double contrast_now() const { return m_contrast_now; }
+  // Returns the time between two analyses, in seconds.
+  double block_seconds() const { return static_cast<double>(m_size / 2) / m_rate; }
   // Returns true once the average spans its time constant (before, it is
   // little steadier than a single block).
   bool settled() const { return m_blocks >= kSettledBlocks; }

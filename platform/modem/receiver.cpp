@@ -14,6 +14,13 @@ constexpr double kBasebandRate = 4000;  // Hz, about
 constexpr double kAfcRangeHz = 150;     // capture range either side of the set tones
 constexpr double kAfcJumpHz = 10;       // a change of tune taken at once
 constexpr double kAfcSmoothing = 0.3;   // the share of a smaller one taken
+// While the tones' own turns are followed: the share of their error taken
+// each block. While a signal is read (a character taken within this many
+// character times), how long the spectrum's pair must stay far off to be
+// taken.
+constexpr double kTrackGain = 0.5;
+constexpr double kReadingChars = 8;
+constexpr double kFarSeconds = 1.0;
 // The baseband is flat to this share of its rate either side (so that the
 // noise is measured far from the signal, for the signal-to-noise ratio).
 constexpr double kFlatShare = 0.38;
@@ -88,7 +95,7 @@ Receiver::Receiver(double sample_rate, const ModemSettings& settings, const Line
   m_ring_length.assign(m_steps, 0);
   m_next_step_at = std::llround(m_samples_per_bit / m_steps);
   m_nominal_period = m_period = (1 + m_bits + format.stop_bits) * m_steps;
-  m_turn_hz_per_radian = m_rate_d * m_steps / m_samples_per_bit / (2 * std::numbers::pi * (m_steps / 2));
+  m_turn_hz_per_radian = m_rate_d * m_steps / m_samples_per_bit / (2 * std::numbers::pi * turn_half());
   // Energy one tone leaves in the other's filter over a bit: the square
   // of the sinc of the shift in bit rates.
   double h = settings.shift_hz / format.baud;
@@ -171,20 +178,51 @@ bool Receiver::unkeyed() const {
          low > kCarrierShare * high && m_mark_empty < kUnkeyedEmpty && m_space_empty < kUnkeyedEmpty;
 }
 
+int Receiver::turn_trim() const {
+  return std::min(1, m_steps / 4);
+}
+
+int Receiver::turn_half() const { return (m_steps - 2 * turn_trim()) / 2; }
+
 void Receiver::follow_tones() {
-  // A large step is a new signal and taken at once; small ones are
-  // smoothed.
-  double target = m_afc.offset_hz();
-  double step = target - m_tuned_offset;
-  if (std::abs(step) > kAfcJumpHz) {
-    m_tuned_offset = target;
+  // While a signal is being read (a character taken lately) and both its
+  // tones' turns are measured, the filters follow the tones' own
+  // frequencies as the bits read show them, and the spectrum is not
+  // heeded: its pair is pulled about by what is sent (a long run of one
+  // character at 300 baud, whose lines fall anywhere in the wide lobes).
+  // Before the turns are measured, the spectrum's pair is taken at once
+  // only when it stays far off for a second.
+  const bool reading = m_squelch_open && m_levels_known &&
+                       m_step_index - m_last_edge < kReadingChars * m_nominal_period;
+  const double target = m_afc.offset_hz();
+  if (reading && m_turn_bits_mark >= kTurnSettledBits && m_turn_bits_space >= kTurnSettledBits) {
+    m_far_blocks = 0;
+    double residual = (std::arg(m_turn_mark) + std::arg(m_turn_space)) / 2 * m_turn_hz_per_radian;
+    move_tones(m_tuned_offset + std::clamp(kTrackGain * residual, -kAfcJumpHz, kAfcJumpHz), false);
+    return;
+  }
+  // A large step is a new signal and taken at once (or while a signal is
+  // read, once it has stayed); small ones are smoothed.
+  const double step = target - m_tuned_offset;
+  m_far_blocks = std::abs(step) > kAfcJumpHz ? m_far_blocks + 1 : 0;
+  if (std::abs(step) <= kAfcJumpHz) move_tones(m_tuned_offset + kAfcSmoothing * step, false);
+  else if (!reading || m_far_blocks * m_afc.block_seconds() >= kFarSeconds) move_tones(target, true);
+}
+
+void Receiver::move_tones(double offset, bool jump) {
+  const double step = offset - m_tuned_offset;
+  m_tuned_offset = offset;
+  if (jump) {
     m_turn_mark = m_turn_space = cdouble{};  // measured against the old place
     m_turn_bits_mark = m_turn_bits_space = 0;
     // The steps still in the channel filter were moved by the old place.
     const double steps_late = m_channel->delay() * m_steps / m_samples_per_bit;
     m_turn_from_step = m_step_index + static_cast<int64_t>(std::ceil(steps_late)) + 1;
   } else {
-    m_tuned_offset += kAfcSmoothing * step;
+    // The turns measured so far, as they would have been measured here.
+    const cdouble back = std::polar(1.0, -step / m_turn_hz_per_radian);
+    m_turn_mark *= back;
+    m_turn_space *= back;
   }
   m_mark_offset_hz = m_set_mark_offset + m_tuned_offset;
   m_space_offset_hz = m_set_space_offset + m_tuned_offset;
@@ -257,12 +295,12 @@ void Receiver::learn(double edge, const std::vector<bool>& bits) {
     const int tone = bits[i] ? 0 : 1;
     const int64_t first = static_cast<int64_t>(std::ceil(end - m_steps));
     const int64_t last = static_cast<int64_t>(end) - 1;  // the bit's steps, whole ones
-    const int half = m_steps / 2;
-    if (first >= m_turn_from_step && first >= 0 && first + 2 * half - 1 <= last && last < m_step_index &&
+    const int trim = turn_trim(), half = turn_half();
+    if (first >= m_turn_from_step && first >= 0 && first + trim + 2 * half - 1 <= last && last < m_step_index &&
         m_step_index - first < kHistory) {
       cdouble a{}, b{};
-      for (int64_t k = first; k < first + half; ++k) a += cdouble(m_step_sums[k % kHistory][tone]);
-      for (int64_t k = first + half; k < first + 2 * half; ++k) b += cdouble(m_step_sums[k % kHistory][tone]);
+      for (int64_t k = first + trim; k < first + trim + half; ++k) a += cdouble(m_step_sums[k % kHistory][tone]);
+      for (int64_t k = first + trim + half; k < first + trim + 2 * half; ++k) b += cdouble(m_step_sums[k % kHistory][tone]);
       cdouble& avg = bits[i] ? m_turn_mark : m_turn_space;
       avg += kTurnAverage * (b * std::conj(a) - avg);
       ++(bits[i] ? m_turn_bits_mark : m_turn_bits_space);

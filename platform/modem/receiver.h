@@ -94,8 +94,16 @@ class Receiver {
   // pair of tones that noise alone never gives.
   bool signal_in_last_block() const;
 
-  // Moves the tone filters to where the frequency control found the tones.
+  // The steps at each end of a bit the turn leaves out (where the channel
+  // filter blends in the next bit), and the steps of each half it takes.
+  int turn_trim() const;
+  int turn_half() const;
+  // Moves the tone filters to where the frequency control found the tones,
+  // or, while a signal is read, to where its tones turn.
   void follow_tones();
+  // Moves the channel to an offset from the set tones: at once (a jump:
+  // the turns measured so far are forgotten) or by a small step.
+  void move_tones(double offset, bool jump);
 
   ModemSettings m_settings;
   LineFormat m_format;
@@ -104,6 +112,7 @@ class Receiver {
   Afc m_afc;
   double m_set_mark_offset, m_set_space_offset;  // the set tones, from the centre
   double m_tuned_offset = 0;  // how far the filters follow the signal from them
+  int m_far_blocks = 0;       // blocks the spectrum's pair has stood far from there
   double m_samples_per_bit; // at the baseband rate
   int m_steps;              // sub-bit steps a bit (P)
   int m_bits;               // data bits

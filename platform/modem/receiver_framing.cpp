@@ -242,6 +242,9 @@ bool Receiver::try_frame(const CodeSink& sink) {
   // The step of a stream can be checked only over characters sent after
   // the sender's last pause: the earlier ones lie elsewhere.
   m_since_pause = m_paused ? 0 : m_since_pause + 1;
+  // Nor can its period: a sender that pauses is learned afresh (pauses of
+  // part of a bit, taken for lateness, had drawn the period out).
+  if (m_paused) m_period = m_nominal_period;
   m_paused = false;
   if (m_squelch_open && m_since_pause >= 1) check_framing(edge);
   // Should the sender pause, the next start may come after one stop bit.
