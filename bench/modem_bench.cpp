@@ -113,7 +113,8 @@ BENCHMARK(BM_ModemSquelchNoise)->DenseRange(1, 3)->Iterations(1)->Unit(benchmark
 // without a lead-in of mark: the characters wrong or missing in a burst
 // (the worst burst and the mean), those of them in its first two
 // characters (the squelch opening), and characters printed in the noise
-// between.
+// between (not the LTRS handed on as the squelch shuts after a burst
+// whose last shift, in error, was FIGS).
 void BM_ModemSquelchOpens(benchmark::State& state) {
   BenchDir dir;
   double snr = static_cast<double>(state.range(0)), lead = state.range(1) / 1000.0;
@@ -133,7 +134,7 @@ void BM_ModemSquelchOpens(benchmark::State& state) {
       for (size_t i = 0; i < ours.at.size(); ++i) {
         double t = static_cast<double>(ours.at[i]) / kBenchRate;
         if (t > from && t <= to) heard.push_back(ours.codes[i]);
-        else if (t > to && t <= next) ++false_chars;
+        else if (t > to && t <= next && ours.codes[i] != 0x1F && ours.codes[i] != 0x1B) ++false_chars;
       }
       std::vector<uint8_t> sent(sig.codes.begin() + b * chars, sig.codes.begin() + (b + 1) * chars);
       double e = char_error_pct(sent, heard) * chars / 100;
