@@ -206,6 +206,7 @@ TEST(ModemReceive, NoiseAloneStaysShutAndASignalOpensTheSquelchAtOnce) {
   Demodulator demod(8000, {}, {});
   EXPECT_TRUE(decode(demod, audio).codes.empty());
   EXPECT_FALSE(demod.squelch_open());
+  EXPECT_FALSE(demod.frequency_locked());
   // Nor does noise move the tone filters from where they are set, not
   // even in the first blocks, before the frequency control's average has
   // settled.
@@ -360,6 +361,7 @@ TEST(ModemReceive, FindsASignalUpTo100HzOffTheSetTonesAndMeasuresIt) {
     EXPECT_TRUE(std::equal(tail.rbegin(), tail.rend(), got.codes.rbegin()));
     TuneReport t = demod.tune();
     EXPECT_TRUE(t.locked);
+    EXPECT_TRUE(demod.frequency_locked());
     EXPECT_NEAR(t.mark_hz, 2125 + offset, 3);
     EXPECT_NEAR(t.space_hz, 2295 + offset, 3);
     EXPECT_NEAR(t.snr_db, 10, 3);

@@ -30,4 +30,6 @@ TuneReport Demodulator::tune() const {
 
 bool Demodulator::squelch_open() const { return m_rx && m_rx->squelch_open(); }
 
+bool Demodulator::frequency_locked() const { return m_rx && m_rx->frequency_locked(); }
+
 }  // namespace zt::modem

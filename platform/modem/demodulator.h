@@ -72,6 +72,9 @@ class Demodulator {
   TuneReport tune() const;
   // Returns true while the squelch lets characters through.
   bool squelch_open() const;
+  // Returns true while the frequency control holds a pair of tones (false:
+  // still searching, or no line rate set).
+  bool frequency_locked() const;
 
   double sample_rate() const { return m_rate; }
 

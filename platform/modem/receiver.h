@@ -24,6 +24,7 @@ class Receiver {
   void feed(const float* mono, size_t n, const CodeSink& sink);
   TuneReport tune() const;
   bool squelch_open() const { return m_squelch_open; }
+  bool frequency_locked() const { return m_afc.locked(); }
 
  private:
   // Energies of the two tone filters over the bit that ends at window time
