@@ -29,7 +29,9 @@
 // Automatic frequency control finds the pair of tones in an averaged
 // spectrum within 150 Hz of the set frequencies (a keyed pair, whose two
 // tones share the power, before a lone tone, and never the tone of a
-// station beside it) and moves the channel there. It also measures the
+// station beside it) and moves the channel there; while a signal is read,
+// the channel follows the tones' own frequencies as its bits show them
+// instead (what is sent pulls the spectrum about). It also measures the
 // noise, away from the tones. The squelch decides from the same spectra
 // whether such a pair stands out of the noise; it only holds characters
 // back (for at most a character time, so that the first ones of a signal

@@ -1,6 +1,7 @@
-// The receiver's front end: baseband, the two tone filters read a step at a
-// time, the frequency control's tuning, level tracking, the squelch and the
-// tune report. The framing is in receiver_framing.cpp.
+// The receiver's front end: baseband, the channel, the two tone filters
+// read a step at a time, the frequency control's tuning, level tracking and
+// the tune report. The framing is in receiver_framing.cpp, the squelch in
+// receiver_squelch.cpp.
 #include "platform/modem/receiver.h"
 
 #include <algorithm>
@@ -45,30 +46,6 @@ constexpr double kDeepestFade = 0.05;
 // point anywhere).
 constexpr double kTurnAverage = 1.0 / 64;
 constexpr int kTurnSettledBits = 64;
-// The squelch, on the frequency control's contrast (noise alone: below 3
-// for a block, below 1.8 on average; a signal at -8 dB in 3 kHz: above 4.8
-// for a block).
-constexpr double kOpenNow = 4.0;
-constexpr double kOpenAverage = 2.5;
-constexpr double kCloseNow = 1.9;
-// The keying measure: its averages' time constants in bits; a filter is
-// empty in a window holding less than the first share of its mean, and
-// holds its tone above the second; both tones this many times the noise
-// and neither below this share of the other, and each filter empty while
-// the other holds its tone in fewer than this share of the windows, are
-// two carriers.
-constexpr int kKeyingBits = 23;
-constexpr int kKeyingMeanBits = 3;  // the filters' means, which follow a change of level
-constexpr double kEmptyShare = 0.1;
-constexpr double kOnShare = 0.3;
-constexpr double kCarrierAboveNoise = 4;
-constexpr double kCarrierShare = 0.1;
-constexpr double kUnkeyedEmpty = 0.05;
-// The Baudot shift codes.
-constexpr uint8_t kLtrs = 0x1F;
-constexpr uint8_t kFigs = 0x1B;
-// A held character weaker than this share of the strongest held is noise.
-constexpr double kHeldStrength = 0.3;
 }  // namespace
 
 Receiver::Receiver(double sample_rate, const ModemSettings& settings, const LineFormat& format)
@@ -149,33 +126,6 @@ void Receiver::baseband(cfloat z, const CodeSink& sink) {
   m_next_step_at = std::llround((m_step_index + 1) * m_samples_per_bit / m_steps);
   follow_keying(m_history[(m_step_index - 1) % kHistory]);
   step(sink);
-}
-
-void Receiver::follow_keying(const Energies& e) {
-  // Each step (every window, wherever it falls against the bits): each
-  // filter's energy, averaged, and how often it holds next to nothing of
-  // it while the other holds its tone. Keyed, each tone is off for a good
-  // share of the time while the other is on; two steady carriers leave
-  // neither filter empty (and when they stop, both empty at once).
-  const double a = 1.0 / std::min(++m_keying_steps, kKeyingBits * m_steps);  // a plain mean at first
-  const double fast = 1.0 / std::min(m_keying_steps, kKeyingMeanBits * m_steps);
-  const double mark = std::max(0.0, double(e.mark)), space = std::max(0.0, double(e.space));
-  m_keying_mark += fast * (mark - m_keying_mark);
-  m_keying_space += fast * (space - m_keying_space);
-  const bool mark_on = mark > kOnShare * m_keying_mark, space_on = space > kOnShare * m_keying_space;
-  m_mark_empty += a * ((mark < kEmptyShare * m_keying_mark && space_on ? 1.0 : 0.0) - m_mark_empty);
-  m_space_empty += a * ((space < kEmptyShare * m_keying_space && mark_on ? 1.0 : 0.0) - m_space_empty);
-}
-
-bool Receiver::unkeyed() const {
-  // Both tones there, each well above the noise and neither far below the
-  // other (a lone tone leaves something in the other filter, which a clean
-  // recording has next to no noise to compare with), and neither filter
-  // ever empty.
-  const double noise = noise_energy();
-  const double low = std::min(m_keying_mark, m_keying_space), high = std::max(m_keying_mark, m_keying_space);
-  return noise > 0 && m_keying_steps >= kKeyingBits * m_steps / 2 && low > kCarrierAboveNoise * noise &&
-         low > kCarrierShare * high && m_mark_empty < kUnkeyedEmpty && m_space_empty < kUnkeyedEmpty;
 }
 
 int Receiver::turn_trim() const {
@@ -347,62 +297,6 @@ void Receiver::learn(double edge, const std::vector<bool>& bits) {
 void Receiver::forget_levels() {
   m_seen_mark = m_seen_space = 0;
   m_levels_known = false;
-}
-
-bool Receiver::signal_in_last_block() const { return m_afc.contrast_now() > kOpenNow; }
-
-void Receiver::update_squelch(const CodeSink& sink) {
-  // Opens on one block that stands well out of the noise, or on the
-  // average (once it no longer remembers the last signal); closes on one
-  // block back in the noise. The signal that shut it has gone: the next
-  // may be weaker (another station), and is measured afresh.
-  if (m_average_spent && m_afc.contrast() <= kOpenAverage) m_average_spent = false;
-  // Two carriers on the tones without keying are no signal: it stays
-  // shut, or shuts.
-  const bool unkeyed = this->unkeyed();
-  if (!m_squelch_open) {
-    bool on_average = !m_average_spent && m_afc.settled() && m_afc.contrast() > kOpenAverage &&
-                      m_afc.contrast_now() > kOpenAverage;
-    m_squelch_open = (signal_in_last_block() || on_average) && !unkeyed;
-  } else if (m_afc.contrast_now() < kCloseNow || unkeyed) {
-    m_squelch_open = false;
-    m_average_spent = true;
-    forget_levels();
-    // The next signal starts in letters, whatever shift this one left:
-    // its LTRS may be lost as the squelch opens, and its first word
-    // printed in figures.
-    if (m_bits == 5 && m_figures && sink) sink(kLtrs, false);
-    m_figures = false;
-  }
-  // Characters held while it was shut go on if they are recent enough
-  // and as strong as the signal that opened it, its last character's
-  // worth of bit windows (the noise just before a signal makes characters
-  // too); the others are dropped. All are measured now, against the same
-  // levels.
-  const double limit = m_nominal_period;
-  while (!m_held.empty() && m_step_index - m_held.front().step > limit) m_held.pop_front();
-  if (!m_squelch_open) return;
-  double start_bit = 0;
-  std::vector<double> strength;
-  double strongest = character_strength(static_cast<double>(m_step_index - (m_bits + 2) * m_steps), &start_bit);
-  for (const Held& h : m_held) {
-    strength.push_back(character_strength(h.edge, &start_bit));
-    strongest = std::max(strongest, strength.back());
-  }
-  for (size_t i = 0; i < m_held.size(); ++i)
-    if (strength[i] >= kHeldStrength * strongest) hand_on(m_held[i].code, m_held[i].framing_error, sink);
-  m_held.clear();
-}
-
-void Receiver::deliver(uint8_t code, bool framing_error, double edge, const CodeSink& sink) {
-  if (!m_squelch_open) m_held.push_back({code, framing_error, m_step_index, edge});
-  else hand_on(code, framing_error, sink);
-}
-
-void Receiver::hand_on(uint8_t code, bool framing_error, const CodeSink& sink) {
-  if (m_bits == 5 && code == kFigs) m_figures = true;
-  if (m_bits == 5 && code == kLtrs) m_figures = false;
-  if (sink) sink(code, framing_error);
 }
 
 TuneReport Receiver::tune() const {

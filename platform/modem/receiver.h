@@ -1,8 +1,9 @@
 #pragma once
 // The demodulator's working parts behind Demodulator: the baseband front
-// end, the two tone filters, the character framer (receiver_framing.cpp),
-// the level and noise tracking and the squelch. See demodulator.h for what
-// it does.
+// end and the channel, the two tone filters, the level and noise tracking
+// (receiver.cpp), the character framer (receiver_framing.cpp), the reading
+// of a character's bits (receiver_bits.cpp) and the squelch
+// (receiver_squelch.cpp). See demodulator.h for what it does.
 #include <array>
 #include <cstdint>
 #include <deque>
