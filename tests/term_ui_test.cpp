@@ -440,7 +440,7 @@ TEST_F(TermUiTest, NoKittyWhenOnlyDeviceAttributesAnswer) {
 // attributes stays with the sixteen. An entry of 256 colours, or the Linux
 // console, is not asked.
 TEST_F(TermUiTest, SixteenColourEntryAsksThePaletteFor256) {
-  const std::string query = "\x1b]4;255;?\x1b\\";
+  const std::string query = "\x1b]4;255;?\a";
   struct PaletteCase {
     const char* name;
     const char* term;

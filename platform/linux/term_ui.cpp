@@ -46,8 +46,10 @@ constexpr const char* kAltModesQuery = "\x1b[?1036$p\x1b[?1039$p";   // DECRQM: 
 constexpr const char* kAltModesBack = "\x1b[?1036;1039r";
 
 // Palette entry 255, asked for (OSC 4): a terminal that has it answers
-// with its colour, one without it says nothing.
-constexpr const char* kPaletteQuery = "\x1b]4;255;?\x1b\\";
+// with its colour, one without it says nothing. Ended by BEL, the older
+// form, which terminals that answer such questions read; the answer may
+// come in either ending.
+constexpr const char* kPaletteQuery = "\x1b]4;255;?\a";
 
 int64_t monotonic_us() {
   timespec ts{};
