@@ -74,7 +74,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window's default console font (--font) is console-setup-linux's.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "console-setup-linux")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tmux, hamlib-utils, cups-client")
+# The window's default console font (--font) is console-setup-linux's:
+# suggested, not recommended, since the terminal needs no font and the
+# package would bring keyboard-configuration's questions onto a headless
+# machine (a desktop has it anyway).
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tmux, hamlib-utils, cups-client, console-setup-linux")
 include(CPack)

@@ -70,18 +70,19 @@ TEST(Install, IntoATemporaryPrefixPutsTheProgramsPagesAndDocsInPlace) {
 
 // The Debian package cpack makes of this build: the programs, the pages and
 // the examples under /usr, and the control fields a user's apt reads (the
-// window's console font recommended: without it --window cannot start).
+// window's console font suggested: without it --window cannot start).
 TEST(Install, TheDebianPackageHoldsTheProgramsAndSaysWhatTheyNeed) {
   TempDir out("/tmp/zephtron-deb-XXXXXX");
   CommandRun pack = run_command(std::string(ZEPHTRON_CPACK) + " -G DEB --config " + ZEPHTRON_BUILD_DIR +
                                 "/CPackConfig.cmake -B " + out.path);
   ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
   const std::string deb = out.path + "/zephtron_" + kVersion + "-1_*.deb";
-  CommandRun fields = run_command("dpkg-deb -f " + deb + " Package Section Recommends Depends");
+  CommandRun fields = run_command("dpkg-deb -f " + deb + " Package Section Suggests Depends");
   ASSERT_EQ(fields.status, 0) << fields.err;
   EXPECT_NE(fields.out.find("Package: zephtron\n"), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("Section: hamradio\n"), std::string::npos) << fields.out;
-  EXPECT_NE(fields.out.find("Recommends: console-setup-linux\n"), std::string::npos) << fields.out;
+  EXPECT_NE(fields.out.find("Suggests: tmux, hamlib-utils, cups-client, console-setup-linux\n"), std::string::npos)
+      << fields.out;
   EXPECT_NE(fields.out.find("Depends: "), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("libc6"), std::string::npos) << fields.out;  // computed from the programs' libraries
 
