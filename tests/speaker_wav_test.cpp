@@ -149,9 +149,9 @@ TEST(SpeakerWav, BellAndChimeAtTheirPitchesAndLengths) {
                      "; echo EXIT=$?; sleep 60");
     const pid_t pid = program_pid(t, "z");
     ASSERT_NE(pid, 0);
-    MachineDelay delay(pid);
     ASSERT_TRUE(t.wait_for("z", "RECV BUFF"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    MachineDelay delay(pid);  // from the bell to the end of the chime
     const unsigned char bell[] = {0x1B, 0x05};  // FIGS, S: the bell
     ASSERT_EQ(write(master, bell, sizeof bell), 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
