@@ -166,6 +166,14 @@ TEST_F(RttymodemTest, BadArgumentsAndFilesSayWhatIsWrong) {
   std::string cmd = tool + " --rx " + dir.path + "/missing.wav 2>" + dir.path + "/err.txt";
   EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 1);
   EXPECT_NE(file_text(dir.path + "/err.txt").find("missing.wav"), std::string::npos);
+  // A picture that cannot be written is said before the recording is read
+  // (which an hour of it makes a wait): here before the recording is found
+  // missing.
+  cmd = tool + " --rx " + dir.path + "/missing.wav --waterfall " + dir.path + "/no-folder/out.png 2>" + dir.path +
+        "/err.txt";
+  EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 1);
+  EXPECT_EQ(file_text(dir.path + "/err.txt"),
+            "rttymodem: " + dir.path + "/no-folder/out.png: No such file or directory\n");
 }
 
 }  // namespace

@@ -39,7 +39,10 @@
 //
 // The transmitted file starts with half a second of mark and ends after
 // the last stop bit.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -170,7 +173,23 @@ class TextDecoder {
   int m_crs = 0;  // CRs not yet known to start a line end
 };
 
+// Returns why the picture could not be written where it is to go (a folder
+// missing or not writable, a file not writable), or an empty string; asked
+// before the recording is read, since a long one takes a while.
+std::string unwritable(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const bool ok = access(path.c_str(), F_OK) == 0 ? access(path.c_str(), W_OK) == 0 : access(folder.c_str(), W_OK) == 0;
+  return ok ? "" : path + ": " + std::strerror(errno);
+}
+
 int receive(const Options& o) {
+  if (!o.waterfall.empty()) {
+    if (std::string why = unwritable(o.waterfall); !why.empty()) {
+      std::fprintf(stderr, "rttymodem: %s\n", why.c_str());
+      return 1;
+    }
+  }
   zt::WavReader in;
   if (std::string why = in.open(o.in); !why.empty()) {
     std::fprintf(stderr, "rttymodem: %s\n", why.c_str());
