@@ -93,7 +93,7 @@ void BM_AutoSaveBlock(benchmark::State& state) {
     h.receive(block);
     state.SetIterationTime(wall_s(start));
   }
-  if (mode > 0 && std::filesystem::file_size(h.dir() + "/AUTO.TXT") < 512 * state.iterations())
+  if (mode > 0 && std::filesystem::file_size(h.dir() + "/AUTO.TXT") < 512u * static_cast<uintmax_t>(state.iterations()))
     state.SkipWithError("blocks missing");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 512);
 }
