@@ -3,11 +3,13 @@
 // by 20 dB (in the middle of a character), one tone fading out into the
 // noise and back while the other stays, the two tones fading apart, each
 // in turn far below the other, and a far stronger station beside the
-// signal. Every code comes back.
+// signal. Every code comes back. A station beyond the frequency control's
+// reach, alone, prints nothing.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <utility>
@@ -24,6 +26,19 @@ constexpr double kRate = 8000;
 // A level a moment and a tone: the gain (as amplitude) at t seconds into
 // the characters of the mark (or space) tone.
 using Shape = std::function<double(double t, bool mark)>;
+
+constexpr double kNoNoise = std::numeric_limits<double>::infinity();
+
+// Adds white noise for a signal-to-noise ratio in 3 kHz against a signal
+// at the modulator's full level (none for kNoNoise).
+void add_noise(std::vector<float>& out, double snr_db, unsigned seed) {
+  if (snr_db == kNoNoise) return;
+  double signal = 0.5 * Modulator::kLevel * Modulator::kLevel;
+  double power = signal / std::pow(10, snr_db / 10) * (kRate / 2) / 3000;
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> n(0, std::sqrt(power));
+  for (float& x : out) x = static_cast<float>(x + n(rng));
+}
 
 // 45.45 baud Baudot codes back to back after 0.3 s of mark, then 0.5 s of
 // mark; each sample scaled by the shape for the tone it carries; white
@@ -55,11 +70,7 @@ std::vector<float> faded(const std::vector<uint8_t>& codes, const Shape& shape, 
     }
     out[i] = static_cast<float>(out[i] * shape((i - lead) / kRate, mark));
   }
-  double signal = 0.5 * Modulator::kLevel * Modulator::kLevel;
-  double power = signal / std::pow(10, snr_db / 10) * (kRate / 2) / 3000;
-  std::mt19937 rng(seed);
-  std::normal_distribution<double> n(0, std::sqrt(power));
-  for (float& x : out) x = static_cast<float>(x + n(rng));
+  add_noise(out, snr_db, seed);
   return out;
 }
 
@@ -144,6 +155,34 @@ TEST(ModemHfChannel, AStrongStationBesideTheSignalCostsNothing) {
     std::vector<float> audio = faded(codes, [](double, bool) { return 1.0; }, 10, 4);
     add_station(audio, offset, gain);
     EXPECT_EQ(decode(audio), codes);
+  }
+}
+
+TEST(ModemHfChannel, AStationBeyondTheReachAlonePrintsNothingAndTheSignalBesideItDecodes) {
+  // A keyed station whose tones lie beyond the frequency control's reach
+  // of ours (150 Hz), its centre from 300 Hz away to the band's edges,
+  // without noise and at +10 to +40 dB: alone it prints nothing (its skirt
+  // in one of our tone filters, or its tone in one, reads like a signal
+  // with the other tone faded out). With a signal of ours at +10 dB beside
+  // it, the station stronger by the last figure (20 dB; 300 Hz off, as
+  // strong), every code of ours comes back.
+  struct Case {
+    double offset_hz, snr_db, stronger_db;
+  };
+  const Case cases[] = {{-1300, kNoNoise, 20}, {-900, 40, 20},     {-700, kNoNoise, 20}, {-500, kNoNoise, 20},
+                        {-500, 20, 20},        {-500, 30, 20},     {-300, 10, 0},        {300, 10, 0},
+                        {300, 20, 0},          {500, kNoNoise, 20}, {500, 30, 20},       {550, 30, 20},
+                        {700, 40, 20}};
+  const std::vector<uint8_t> codes = text();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.offset_hz << " Hz, " << c.snr_db << " dB");
+    std::vector<float> alone(static_cast<size_t>(12 * kRate));
+    add_noise(alone, c.snr_db, 5);
+    add_station(alone, c.offset_hz, 0);
+    EXPECT_EQ(decode(alone), std::vector<uint8_t>{});
+    std::vector<float> beside = faded(codes, [](double, bool) { return 1.0; }, 10, 6);
+    add_station(beside, c.offset_hz, c.stronger_db);
+    EXPECT_EQ(decode(beside), codes);
   }
 }
 

@@ -30,6 +30,17 @@ constexpr double kMarkPreference = 0.05;
 constexpr double kLobesApart = 1.5;
 constexpr double kLoneShare = 0.05;
 constexpr double kPartner = 0.3;
+// In the power a pair holds: a tone's lobe is its own when it holds this
+// many times what the lobes a bit rate either side hold; a tone is alone
+// with the other below this share of it (-13 dB); a partner a shift
+// further out counts from this share of it (over one block a station may
+// send little of its other tone) and this many times a lobe of noise.
+constexpr double kOwnMargin = 1.5;
+constexpr double kLoneTone = 0.05;
+constexpr double kFarPartner = 0.03;
+constexpr double kPartnerAboveNoise = 4;
+// The weakest bin believed against the strongest of the baseband (70 dB).
+constexpr double kDynamicRange = 1e-7;
 }  // namespace
 
 Afc::Afc(double rate, double mark_hz, double space_hz, double baud, double range_hz, double flat_hz)
@@ -58,7 +69,7 @@ bool Afc::push(cfloat z) {
   return true;
 }
 
-double Afc::contrast_of(const std::vector<double>& spectrum, double* offset) const {
+double Afc::contrast_of(const std::vector<double>& spectrum, double* offset, bool* lone_space) const {
   // The offset of the pair that explains the most power, a bin at a time,
   // then between bins. A signal idling on mark is a single tone, which the
   // pair would explain as well with its space lobe on it: the mark lobe
@@ -74,7 +85,6 @@ double Afc::contrast_of(const std::vector<double>& spectrum, double* offset) con
   const double step = m_rate / m_size;
   const double shift = m_set_space - m_set_mark;
   const bool apart = std::abs(shift) > kLobesApart * m_baud;
-  auto pair = [&](double off) { return lobe(spectrum, m_set_mark + off) + lobe(spectrum, m_set_space + off); };
   auto score = [&](double off) {
     double m = lobe(spectrum, m_set_mark + off), s = lobe(spectrum, m_set_space + off);
     if (!apart) return (1 + kMarkPreference) * m + s;
@@ -82,31 +92,89 @@ double Afc::contrast_of(const std::vector<double>& spectrum, double* offset) con
     double lone = beyond > kPartner * std::max(m, s) ? 0 : kLoneShare;
     return 2 * std::min(m, s) + lone * std::abs(m - s) + kMarkPreference * m;
   };
-  double best = 0, best_score = -1;
+  // The noise floor: the median of the band searched, and no lower than
+  // the strongest bin of the baseband allows (a clean recording's floor is
+  // its rounding, far below which a strong station's spectrum has specks
+  // of its own wherever the tones are).
+  std::vector<double> band;
+  double lo = std::min(m_set_mark, m_set_space) - m_range - m_baud;
+  double hi = std::max(m_set_mark, m_set_space) + m_range + m_baud;
+  for (double f = lo; f <= hi; f += step) band.push_back(power_at(spectrum, f));
+  std::nth_element(band.begin(), band.begin() + band.size() / 2, band.end());
+  const double strongest = *std::max_element(spectrum.begin(), spectrum.end());
+  double floor = std::max(band[band.size() / 2], kDynamicRange * strongest);
+  double weights = 0;
+  for (double d = -m_baud / 2; d <= m_baud / 2; d += step) weights += 1 - std::abs(d) / (m_baud / 2);
+  // Only a pair that holds power at its tones is taken (see held()): a
+  // strong station beyond the range, whose skirt or lone tone scores more
+  // than a weaker signal of ours, is passed over.
+  double best = 0, best_score = -1, best_power = 0;
+  *lone_space = false;
   for (double off = -m_range; off <= m_range; off += step) {
     double p = score(off);
-    if (p > best_score) {
-      best_score = p;
-      best = off;
-    }
+    if (p <= best_score) continue;
+    bool lone = false;
+    const double power = held(spectrum, off, weights * floor, &lone);
+    if (power <= 0) continue;
+    best_score = p;
+    best = off;
+    best_power = power;
+    *lone_space = lone;
   }
-  const double best_power = pair(best);
   if (offset) {
     double before = score(best - step), after = score(best + step);
     double curve = before - 2 * best_score + after;
     if (curve < 0) best += step * std::clamp(0.5 * (before - after) / curve, -0.5, 0.5);
     *offset = best;
   }
-  // The noise floor: the median of the band searched.
-  std::vector<double> band;
-  double lo = std::min(m_set_mark, m_set_space) - m_range - m_baud;
-  double hi = std::max(m_set_mark, m_set_space) + m_range + m_baud;
-  for (double f = lo; f <= hi; f += step) band.push_back(power_at(spectrum, f));
-  std::nth_element(band.begin(), band.begin() + band.size() / 2, band.end());
-  double floor = band[band.size() / 2];
-  double weights = 0;
-  for (double d = -m_baud / 2; d <= m_baud / 2; d += step) weights += 1 - std::abs(d) / (m_baud / 2);
   return floor > 0 ? best_power / (2 * weights * floor) : 0;
+}
+
+double Afc::held(const std::vector<double>& spectrum, double off, double noise, bool* lone_space) const {
+  // A tone's lobe is its own where it clearly holds more than the lobes a
+  // bit rate either side of it (with the tones closer than two bit rates,
+  // the outer side alone: the inner one is on the other tone). A strong
+  // signal beyond the range leaves its skirt on a tone near it, rising
+  // towards that signal: the lobe a bit rate nearer it holds more, and the
+  // tone holds none of it (keyed, that skirt would read as a pair with one
+  // tone faded out). A pair with neither tone its own holds
+  // nothing; with one, the other counts for no more than it (a tone beside
+  // a strong station also holds that station's skirt), and nothing at all
+  // when the one is a tone of a station beyond the range (as in finding
+  // the pair).
+  const double lower = std::min(m_set_mark, m_set_space) + off, upper = std::max(m_set_mark, m_set_space) + off;
+  const bool close = upper - lower < 2 * m_baud;
+  auto own = [&](double hz, double power, double outward, double margin = kOwnMargin) {
+    const double outer = lobe(spectrum, hz + outward * m_baud);
+    const double inner = close ? 0.0 : lobe(spectrum, hz - outward * m_baud);
+    return power > margin * std::max(outer, inner);
+  };
+  const double low = lobe(spectrum, lower), high = lobe(spectrum, upper);
+  const bool low_own = own(lower, low, -1), high_own = own(upper, high, 1);
+  *lone_space = false;
+  if (!low_own && !high_own) return 0;
+  // The stronger tone that is its own, and the other.
+  const bool upper_strong = high_own && (!low_own || high > low);
+  const double strong = upper_strong ? high : low, other = upper_strong ? low : high;
+  const bool other_own = upper_strong ? low_own : high_own;
+  // That tone alone (the other not its own, or far weaker), with a partner
+  // of its own a shift further out, standing out of the noise (a lobe of
+  // noise alone), is a station's beyond the range.
+  const double shift = upper - lower;
+  // (The tones found may lie a little off that station's, at the range's
+  // end: its other tone is looked for within half a bit rate.)
+  const double outward = upper_strong ? 1 : -1;
+  const double beyond = upper_strong ? upper + shift : lower - shift;
+  double partner_hz = beyond, partner = 0;
+  for (double d = -0.5; d <= 0.5; d += 0.25) {
+    const double p = lobe(spectrum, beyond + d * m_baud);
+    if (p > partner) partner = p, partner_hz = beyond + d * m_baud;
+  }
+  const bool lone = !other_own || other < kLoneTone * strong;
+  if (lone && partner > std::max(kFarPartner * strong, kPartnerAboveNoise * noise) && own(partner_hz, partner, outward, 1))
+    return 0;
+  *lone_space = lone && upper_strong == (m_set_space > m_set_mark);
+  return strong + (other_own ? other : std::min(other, strong));
 }
 
 double Afc::quiet_power(const std::vector<double>& spectrum, bool far) const {
@@ -154,10 +222,10 @@ void Afc::analyse() {
     m_last[i] = std::norm(m_work[i]);
     m_spectrum[i] += a * (m_last[i] - m_spectrum[i]);
   }
-  m_contrast_now = contrast_of(m_last, nullptr);
+  m_contrast_now = contrast_of(m_last, nullptr, &m_lone_space_now);
 
   double best = 0;
-  m_contrast = contrast_of(m_spectrum, &best);
+  m_contrast = contrast_of(m_spectrum, &best, &m_lone_space);
   // The average once it has settled, the last block alone till then.
   m_noise = quiet_power(m_blocks >= kSettledBlocks ? m_spectrum : m_last) / m_window_power;
   m_far_noise = m_blocks >= kSettledBlocks ? quiet_power(m_spectrum, true) / m_window_power : 0;

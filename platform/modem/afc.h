@@ -7,8 +7,10 @@
 // power spectrum) goes into an average that forgets with a time constant
 // of about half a second. The pair of tones is found where the spectrum,
 // weighted over each tone's main lobe, holds the most power for an offset
-// of both; it counts as found when that power stands clearly above what
-// noise alone would give there.
+// of both, among the pairs whose power lies at their tones (not on the
+// skirt of a stronger signal beside them, nor a lone tone of a station
+// beyond the range); it counts as found when that power stands clearly
+// above what noise alone would give there.
 #include <cstddef>
 #include <vector>
 
@@ -34,6 +36,11 @@ class Afc {
   double contrast() const { return m_contrast; }
   // The same for the last block alone, which answers at once.
   double contrast_now() const { return m_contrast_now; }
+  // Returns true when the pair, on average or in the last block, is its
+  // space tone alone: a signal with its mark faded out, or a station beyond
+  // the range idling on its mark (which a signal of ours never does).
+  bool lone_space() const { return m_lone_space; }
+  bool lone_space_now() const { return m_lone_space_now; }
   // Returns the time between two analyses, in seconds.
   double block_seconds() const { return static_cast<double>(m_size / 2) / m_rate; }
   // Returns true once the average spans its time constant (before, it is
@@ -51,7 +58,12 @@ class Afc {
   void analyse();
   // Returns the contrast of the best pair in a spectrum, and its offset
   // (to a fraction of a bin) in *offset when given.
-  double contrast_of(const std::vector<double>& spectrum, double* offset) const;
+  // Sets *lone_space when that pair is its space tone alone.
+  double contrast_of(const std::vector<double>& spectrum, double* offset, bool* lone_space) const;
+  // Returns the power of the pair at an offset that lies at its tones (a
+  // tone's lobe where no lobe beside it holds more).
+  // The noise a lobe holds is given.
+  double held(const std::vector<double>& spectrum, double off, double noise, bool* lone_space) const;
   // Returns the weighted power of one tone's lobe centred at hz.
   double lobe(const std::vector<double>& spectrum, double hz) const;
   // Returns the noise power of a bin, from the quiet part of the band
@@ -75,6 +87,7 @@ class Afc {
 
   bool m_locked = false;
   double m_offset = 0, m_contrast = 0, m_contrast_now = 0;
+  bool m_lone_space = false, m_lone_space_now = false;
   double m_noise = 0, m_far_noise = 0;
   double m_window_power = 0;  // the sum of the window's squares
 };

@@ -72,12 +72,15 @@ void Receiver::update_squelch(const CodeSink& sink) {
   // may be weaker (another station), and is measured afresh.
   if (m_average_spent && m_afc.contrast() <= kOpenAverage) m_average_spent = false;
   // Two carriers on the tones without keying are no signal: it stays
-  // shut, or shuts.
+  // shut, or shuts. Nor does it open on a space tone alone: a signal of
+  // ours starts on mark, and a station beyond the range idling on its mark
+  // may sit on our space (once open, a space tone alone is a signal whose
+  // mark has faded, and read).
   const bool unkeyed = this->unkeyed();
   if (!m_squelch_open) {
     bool on_average = !m_average_spent && m_afc.settled() && m_afc.contrast() > kOpenAverage &&
-                      m_afc.contrast_now() > kOpenAverage;
-    m_squelch_open = (signal_in_last_block() || on_average) && !unkeyed;
+                      m_afc.contrast_now() > kOpenAverage && !m_afc.lone_space() && !m_afc.lone_space_now();
+    m_squelch_open = ((signal_in_last_block() && !m_afc.lone_space_now()) || on_average) && !unkeyed;
   } else if (m_afc.contrast_now() < kCloseNow || unkeyed) {
     m_squelch_open = false;
     m_average_spent = true;
