@@ -153,6 +153,25 @@ void BM_ModemHfTwoCarriers(benchmark::State& state) {
 }
 BENCHMARK(BM_ModemHfTwoCarriers)->Iterations(1)->Unit(benchmark::kSecond);
 
+// A station alone, its tones beyond the frequency control's reach of ours
+// (its centre 300 to 1,000 Hz off), random letters for about a minute, at
+// 10 to 40 dB or without noise (100): characters printed.
+void BM_ModemHfStationBeyondReach(benchmark::State& state) {
+  const double offset = static_cast<double>(state.range(0)), snr = static_cast<double>(state.range(1));
+  BenchDir dir;
+  for (auto _ : state) {
+    Signal sig = make_signal({.chars = 360, .snr_db = snr, .seed = 41, .offset_hz = offset}, dir.path, "beyond");
+    state.counters["ours_chars"] = static_cast<double>(decode_ours(sig.path).codes.size());
+    bool ran = false;
+    std::vector<uint8_t> mm = decode_minimodem(sig.path, &ran);
+    state.counters["minimodem_chars"] = ran ? static_cast<double>(mm.size()) : -1;
+  }
+}
+BENCHMARK(BM_ModemHfStationBeyondReach)
+    ->ArgsProduct({{-1000, -700, -500, -300, 300, 500, 700}, {10, 20, 30, 40, 100}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
 // The tune report's signal-to-noise ratio for a signal of random letters
 // at a ratio in 3 kHz: the median of its readings once a second after the
 // first ten seconds, and the lowest and highest.
