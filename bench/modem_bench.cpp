@@ -85,9 +85,9 @@ void BM_ModemSelectiveFade(benchmark::State& state) {
   BenchDir dir;
   bool mark_weak = state.range(0) == 0;
   for (auto _ : state) {
-    SignalSpec spec{.snr_db = 6, .seed = 500};
-    (mark_weak ? spec.mark_gain_db : spec.space_gain_db) = -10;
-    Signal sig = make_signal(spec, dir.path, "fade");
+    SignalPlan plan{.snr_db = 6, .seed = 500};
+    (mark_weak ? plan.mark_gain_db : plan.space_gain_db) = -10;
+    Signal sig = make_signal(plan, dir.path, "fade");
     report(state, sig, -1);
   }
   state.SetLabel(mark_weak ? "mark 10 dB down" : "space 10 dB down");

@@ -47,13 +47,13 @@ struct Spread {
   }
 };
 
-// Makes the signal of a random text (one seed) as the spec says and scores
+// Makes the signal of a random text (one seed) as the plan says and scores
 // both decoders on it.
-void score(SignalSpec spec, uint64_t seed, int chars, const BenchDir& dir, Spread* ours, Spread* mm) {
+void score(SignalPlan plan, uint64_t seed, int chars, const BenchDir& dir, Spread* ours, Spread* mm) {
   std::string text = random_text(chars, seed);
-  spec.seed = seed;
-  spec.codes = text_to_baudot(text);
-  Signal sig = make_signal(spec, dir.path, "hf");
+  plan.seed = seed;
+  plan.codes = text_to_baudot(text);
+  Signal sig = make_signal(plan, dir.path, "hf");
   ours->add(text_error_pct(text, baudot_to_text(decode_ours(sig.path).codes)));
   bool ran = false;
   std::string theirs = minimodem_text(sig.path, &ran);

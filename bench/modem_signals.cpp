@@ -40,30 +40,30 @@ void render(modem::Modulator& mod, std::vector<float>& out, size_t n) {
 }
 }  // namespace
 
-Signal make_signal(const SignalSpec& spec, const std::string& dir, const std::string& name) {
+Signal make_signal(const SignalPlan& plan, const std::string& dir, const std::string& name) {
   Signal sig;
   modem::ModemSettings tones;
-  tones.mark_hz += spec.offset_hz;
+  tones.mark_hz += plan.offset_hz;
   modem::LineFormat line;
-  line.baud *= 1 + spec.baud_error;
-  const double rate = spec.rate;
+  line.baud *= 1 + plan.baud_error;
+  const double rate = plan.rate;
   const double char_s = line.char_bits() / line.baud;
-  const double gm = std::pow(10, spec.mark_gain_db / 20), gs = std::pow(10, spec.space_gain_db / 20);
-  const double step = std::pow(10, -spec.step_db / 20);
-  const bool hf = spec.fading || spec.step_db != 0 || spec.neighbour_hz != 0;
+  const double gm = std::pow(10, plan.mark_gain_db / 20), gs = std::pow(10, plan.space_gain_db / 20);
+  const double step = std::pow(10, -plan.step_db / 20);
+  const bool hf = plan.fading || plan.step_db != 0 || plan.neighbour_hz != 0;
 
   std::vector<float> s;
   double power = 0;
   size_t keyed = 0;
-  for (int b = 0; b < spec.bursts; ++b) {
+  for (int b = 0; b < plan.bursts; ++b) {
     std::vector<uint8_t> codes =
-        b == 0 && !spec.codes.empty() ? spec.codes : random_letters(spec.chars, spec.seed + 1000 * b);
-    s.resize(s.size() + static_cast<size_t>(spec.quiet_s * rate));
+        b == 0 && !plan.codes.empty() ? plan.codes : random_letters(plan.chars, plan.seed + 1000 * b);
+    s.resize(s.size() + static_cast<size_t>(plan.quiet_s * rate));
     const size_t begin = s.size();
     sig.burst_starts.push_back(begin / rate);
     modem::Modulator mod(rate, tones, line);
     mod.set_carrier(true);
-    render(mod, s, static_cast<size_t>(spec.lead_s * rate));
+    render(mod, s, static_cast<size_t>(plan.lead_s * rate));
     const size_t first = s.size();
     double t = first / rate;
     for (uint8_t c : codes) {
@@ -72,7 +72,7 @@ Signal make_signal(const SignalSpec& spec, const std::string& dir, const std::st
       sig.stop_ends.push_back(t);
     }
     while (!mod.ready()) render(mod, s, 64);
-    render(mod, s, static_cast<size_t>(spec.tail_s * rate));
+    render(mod, s, static_cast<size_t>(plan.tail_s * rate));
     // Each sample scaled by the level of the tone it carries, known from
     // the bit timing, and by the step of level it falls in.
     const double bit = rate / line.baud;
@@ -86,8 +86,8 @@ Signal make_signal(const SignalSpec& spec, const std::string& dir, const std::st
         else if (k <= 5) mark = (codes[ch] >> (k - 1)) & 1;
       }
       double gain = mark ? gm : gs;
-      bool low = spec.step_db != 0 && static_cast<long>((i - first) / rate / spec.step_s) % 2 == 1;
-      if (low && (spec.steps_of == 'b' || (spec.steps_of == 'm') == mark)) gain *= step;
+      bool low = plan.step_db != 0 && static_cast<long>((i - first) / rate / plan.step_s) % 2 == 1;
+      if (low && (plan.steps_of == 'b' || (plan.steps_of == 'm') == mark)) gain *= step;
       s[i] *= static_cast<float>(gain);
     }
     for (size_t i = begin; i < s.size(); ++i) power += double(s[i]) * s[i];
@@ -99,27 +99,27 @@ Signal make_signal(const SignalSpec& spec, const std::string& dir, const std::st
   // has its share in 3 kHz of the rate / 2 it spreads over.
   const double tone_power = 0.5 * modem::Modulator::kLevel * modem::Modulator::kLevel;
   power = keyed && !hf ? power / keyed : tone_power;
-  if (spec.fading) watterson(s, rate, *spec.fading, spec.seed);
-  if (spec.neighbour_hz != 0) {
+  if (plan.fading) watterson(s, rate, *plan.fading, plan.seed);
+  if (plan.neighbour_hz != 0) {
     // Another station of random letters, keyed throughout.
     modem::ModemSettings other = tones;
-    other.mark_hz += spec.neighbour_hz;
+    other.mark_hz += plan.neighbour_hz;
     modem::Modulator mod(rate, other, line);
     mod.set_carrier(true);
     std::vector<float> n;
-    std::vector<uint8_t> codes = random_letters(static_cast<int>(s.size() / rate / char_s) + 2, spec.seed + 77);
+    std::vector<uint8_t> codes = random_letters(static_cast<int>(s.size() / rate / char_s) + 2, plan.seed + 77);
     for (uint8_t c : codes) mod.send(c);
     render(mod, n, s.size());
-    const float gain = static_cast<float>(std::pow(10, spec.neighbour_db / 20));
+    const float gain = static_cast<float>(std::pow(10, plan.neighbour_db / 20));
     for (size_t i = 0; i < s.size(); ++i) s[i] += gain * n[i];
   }
-  if (spec.snr_db < 90) add_noise(s, power / std::pow(10, spec.snr_db / 10) * (rate / 2) / 3000, spec.seed);
+  if (plan.snr_db < 90) add_noise(s, power / std::pow(10, plan.snr_db / 10) * (rate / 2) / 3000, plan.seed);
   // Scaled to fit a 16-bit file, with the peaks of the noise.
   float peak = 1e-9f;
   for (float x : s) peak = std::max(peak, std::abs(x));
   for (float& x : s) x *= 0.95f / peak;
   sig.path = dir + "/" + name + ".wav";
-  write_wav(sig.path, spec.rate, s);
+  write_wav(sig.path, plan.rate, s);
   WavAudio back;
   read_wav(sig.path, back);
   sig.samples = std::move(back.samples);

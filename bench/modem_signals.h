@@ -18,7 +18,7 @@ namespace zt::bench {
 constexpr int kBenchRate = 8000;
 
 // How a test signal is made.
-struct SignalSpec {
+struct SignalPlan {
   int chars = 2000;
   double snr_db = 0;          // in 3 kHz; the noise is left out above 90
   uint64_t seed = 1;
@@ -60,7 +60,7 @@ struct Signal {
 std::vector<uint8_t> random_letters(int count, uint64_t seed);
 
 // Makes the signal, writes it as dir/name.wav and returns it.
-Signal make_signal(const SignalSpec& spec, const std::string& dir, const std::string& name);
+Signal make_signal(const SignalPlan& plan, const std::string& dir, const std::string& name);
 
 // Adds white Gaussian noise of the given power a sample.
 void add_noise(std::vector<float>& s, double power, uint64_t seed);

@@ -15,7 +15,7 @@ struct Program;
 void load_menu(Program& p);
 
 enum class Existence { kFound, kNotFound, kFailed };
-// Looks the file specification up (DOS find-first, normal files) and
+// Looks the file name or pattern up (DOS find-first, normal files) and
 // returns kFound with its match in *found; kNotFound only when the caller
 // asks for that answer; otherwise kFailed after a notice on row 6 (ERROR
 // #2 when the search found it but DOS reported a critical error, ERROR #1

@@ -1,4 +1,4 @@
-// The directory display's table: specification, entry fields, order and
+// The directory display's table: the pattern searched for, entry fields, order and
 // the free-space figure.
 #include "files/dir_listing.h"
 

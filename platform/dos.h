@@ -77,7 +77,7 @@ bool dos_name_matches(const std::string& pattern, const std::string& name);
 // byte order of the host names and never equal another entry's name.
 std::vector<std::string> dos_short_names(const std::vector<std::string>& host_names);
 
-// Returns a file specification with its file-name part (what follows the
+// Returns a file name or pattern with its file-name part (what follows the
 // last backslash, "/" or ":") replaced by `name`: the path of a search's match.
 std::string with_file_name(const std::string& spec, const std::string& name);
 

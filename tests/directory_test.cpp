@@ -62,7 +62,7 @@ FindData match(const std::string& short_name, uint8_t attributes, uint64_t size,
   return d;
 }
 
-TEST(DirectoryTable, SpecificationsFromPaths) {
+TEST(DirectoryTable, SearchPatternsFromPaths) {
   struct Case {
     const char* path;
     const char* spec;

@@ -98,7 +98,7 @@ TEST_F(LoadMenu, FromDiskWithTheNameAsDosReportsIt) {
   expect_terminal_screen();
 }
 
-TEST_F(LoadMenu, FromDiskPresetAndRelativeSpecifications) {
+TEST_F(LoadMenu, FromDiskPresetAndRelativePatterns) {
   h.run_ticks(1);
   std::snprintf(p.cfg.text.pix_load_path, sizeof p.cfg.text.pix_load_path, "%s", "C:\\");
   lay("A.TXT", "HELLO");

@@ -1,5 +1,5 @@
 // The pix buffer's file and fill on a whole program: loading by a file
-// specification, F7's fill lines, where a fill starts, and the codes that
+// name or pattern, F7's fill lines, where a fill starts, and the codes that
 // Shift-F3, Shift-F7 and a Ctrl-F file send.
 #include <gtest/gtest.h>
 

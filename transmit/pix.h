@@ -1,5 +1,5 @@
 #pragma once
-// The pix buffer's file and fill: loading a file by its specification,
+// The pix buffer's file and fill: loading a file by its name or pattern,
 // choosing the fill's lines (F7), finding where the fill begins, and
 // sending the whole pix (Shift-F3, a Ctrl-F file, the picture server) or
 // the fill (Shift-F7) with the screen and status lines around the sending
@@ -30,7 +30,7 @@ bool read_into_pix(Program& p, int handle);
 // the fill and shows both on the title line.
 void pix_loaded(Program& p, const std::string& name);
 // After a file's load: the pix path becomes the path it was read by (the
-// specification's directory part and the name DOS reported), the pix
+// pattern's directory part and the name DOS reported), the pix
 // directory that path's directory part without trailing backslashes; the
 // editor saves the text back there.
 void set_pix_file(Program& p, const std::string& path);

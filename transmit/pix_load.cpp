@@ -1,4 +1,4 @@
-// Loading a file into the pix buffer by its specification: the first
+// Loading a file into the pix buffer by its name or pattern: the first
 // match of the search, read whole up to the pix limit.
 #include <cstdio>
 #include <cstring>

@@ -6,7 +6,7 @@
 namespace zt {
 
 struct PixState {
-  char load_name[80] = {};   // file specification to load (wild cards allowed); the load empties it
+  char load_name[80] = {};   // file name or pattern to load (wild cards allowed); the load empties it
   char name[13] = {};        // 8.3 name of the file in the pix buffer; empty: none loaded
   int fill_start = 0;        // fill start line (from 1); 0: no fill chosen
   int fill_end = 0;          // fill end limit: the end line plus one; 0: no fill chosen
