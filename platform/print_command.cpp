@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 extern char** environ;
 
@@ -79,22 +81,54 @@ int64_t now_ms() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Runs `/bin/sh -c script sh arg` with every standard descriptor on
-// /dev/null; returns its pid, or -1.
-pid_t spawn_quiet(const char* script, const std::string& arg) {
+// Runs `/bin/sh -c` with `words` after it: standard input from in_fd
+// (-1: /dev/null), standard output to /dev/null, error output to err_fd
+// (-1: /dev/null). Returns 0 with *child set, or posix_spawn's error.
+int spawn_shell(std::initializer_list<const char*> words, int in_fd, int err_fd, pid_t* child) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  if (in_fd >= 0) posix_spawn_file_actions_adddup2(&fa, in_fd, 0);
+  else posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  posix_spawn_file_actions_adddup2(&fa, err_fd >= 0 ? err_fd : 1, 2);
   posix_spawnattr_t attr;
   posix_spawnattr_setflags(&attr, spawn_with_default_signals(&attr));
-  const char* argv[] = {"/bin/sh", "-c", script, "sh", arg.c_str(), nullptr};
-  pid_t child;
-  int rc = posix_spawn(&child, "/bin/sh", &fa, &attr, const_cast<char**>(argv), environ);
+  std::vector<const char*> argv = {"/bin/sh", "-c"};
+  argv.insert(argv.end(), words);
+  argv.push_back(nullptr);
+  int rc = posix_spawn(child, "/bin/sh", &fa, &attr, const_cast<char**>(argv.data()), environ);
   posix_spawn_file_actions_destroy(&fa);
   posix_spawnattr_destroy(&attr);
-  return rc == 0 ? child : -1;
+  return rc;
+}
+
+// Waits at most wait_ms for the child to end, blocked in poll() on its
+// pidfd (looking every 10 ms without one) and on watch_fd (-1: none),
+// calling drain() before each look. Returns what waitpid() said: the pid
+// once reaped (with *status), -1 when it was reaped elsewhere, 0 while it
+// still runs. watch_fd is read anew at each pass: drain() may close it.
+template <class Drain>
+pid_t wait_child(pid_t pid, int pidfd, const int& watch_fd, int wait_ms, int* status, Drain drain) {
+  int64_t until = now_ms() + wait_ms;
+  for (;;) {
+    drain();
+    pid_t r;
+    do {
+      r = waitpid(pid, status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r != 0) return r;
+    int64_t left = until - now_ms();
+    if (left <= 0) return 0;
+    pollfd pf[2] = {{pidfd, POLLIN, 0}, {watch_fd, POLLIN, 0}};  // negative descriptors are skipped
+    poll(pf, 2, pidfd >= 0 ? static_cast<int>(left) : static_cast<int>(std::min<int64_t>(left, 10)));
+  }
+}
+
+// Ends a child at once and reaps it.
+void kill_and_reap(pid_t pid) {
+  kill(pid, SIGKILL);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
 }
 
 // The command's first word when it is a plain name or path that the shell
@@ -154,18 +188,8 @@ int PrintCommand::start(const std::string& command, std::string* why) {
     ::close(in[1]);
     return -1;
   }
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_setflags(&attr, spawn_with_default_signals(&attr));
-  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
   pid_t child;
-  int rc = posix_spawn(&child, "/bin/sh", &fa, &attr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&attr);
+  int rc = spawn_shell({command.c_str()}, in[0], err[1], &child);
   ::close(in[0]);
   ::close(err[1]);
   if (rc != 0) {
@@ -207,35 +231,20 @@ bool PrintCommand::ended(int wait_ms, std::string* failure) {
     failure->clear();
     return true;
   }
-  int64_t until = now_ms() + wait_ms;
-  for (;;) {
-    take_error_output();
-    int status;
-    pid_t r;
-    do {
-      r = waitpid(m_pid, &status, WNOHANG);
-    } while (r < 0 && errno == EINTR);
-    if (r != 0) {
-      take_error_output();
-      // Reaped by someone else (r < 0): how it ended is not known.
-      *failure = r == m_pid ? failure_text(status, m_error) : std::string();
-      m_pid = -1;
-      release();
-      return true;
-    }
-    int64_t left = until - now_ms();
-    if (left <= 0) return false;
-    pollfd pf[2] = {{m_pidfd, POLLIN, 0}, {m_error_fd, POLLIN, 0}};
-    int timeout = m_pidfd >= 0 ? static_cast<int>(left) : static_cast<int>(std::min<int64_t>(left, 10));
-    poll(pf, 2, timeout);  // negative descriptors are skipped
-  }
+  int status;
+  pid_t r = wait_child(m_pid, m_pidfd, m_error_fd, wait_ms, &status, [this] { take_error_output(); });
+  if (r == 0) return false;
+  take_error_output();
+  // Reaped by someone else (r < 0): how it ended is not known.
+  *failure = r == m_pid ? failure_text(status, m_error) : std::string();
+  m_pid = -1;
+  release();
+  return true;
 }
 
 void PrintCommand::kill_now() {
   if (m_pid <= 0) return;
-  kill(m_pid, SIGKILL);
-  while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  kill_and_reap(m_pid);
   m_pid = -1;
   release();
 }
@@ -243,25 +252,14 @@ void PrintCommand::kill_now() {
 std::string command_missing(const std::string& command) {
   std::string word = plain_first_word(command);
   if (word.empty()) return "";
-  pid_t child = spawn_quiet("command -v \"$1\"", word);
-  if (child < 0) return "";
+  pid_t child;
+  if (spawn_shell({"command -v \"$1\"", "sh", word.c_str()}, -1, -1, &child) != 0) return "";
   int pidfd = pidfd_of(child);
   int status = 0;
-  pid_t r = 0;
-  for (int64_t until = now_ms() + kLookupWaitMs; r == 0;) {
-    do {
-      r = waitpid(child, &status, WNOHANG);
-    } while (r < 0 && errno == EINTR);
-    int64_t left = until - now_ms();
-    if (r != 0 || left <= 0) break;
-    pollfd pf{pidfd, POLLIN, 0};
-    poll(&pf, pidfd >= 0 ? 1 : 0, pidfd >= 0 ? static_cast<int>(left) : 10);
-  }
+  pid_t r = wait_child(child, pidfd, -1, kLookupWaitMs, &status, [] {});
   if (pidfd >= 0) ::close(pidfd);
   if (r == 0) {  // no answer: leave it to the run
-    kill(child, SIGKILL);
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    kill_and_reap(child);
     return "";
   }
   return r == child && WIFEXITED(status) && WEXITSTATUS(status) != 0 ? "command not found" : "";
