@@ -66,7 +66,7 @@ bool Dos::commit(int handle) {
   if (!err) {
     auto it = m_impl->created.find(handle);
     if (it != m_impl->created.end()) {
-      err = sync_folder(it->second);
+      err = sync_folder(folder_of(it->second));
       if (!err) m_impl->created.erase(it);
     }
   }

@@ -15,8 +15,8 @@ struct Dos::Impl {
   // drive's root.
   std::map<char, std::vector<std::string>> cwd;
   std::map<int, int> handles;  // DOS handle -> host descriptor
-  // Handles of files they created -> the host folder whose entry the first
-  // commit flushes.
+  // Handles of files they created -> the file's host path: its folder's
+  // entry is what the first commit flushes.
   std::map<int, std::string> created;
   std::string start_dir;
   std::vector<DosFault> faults;  // planned host errors, in the order planned
@@ -41,8 +41,7 @@ struct Dos::Impl {
   // A handle for a file just created at host path `host`.
   int new_created_handle(int fd, const std::string& host) {
     int h = new_handle(fd);
-    size_t cut = host.rfind('/');
-    created[h] = cut == std::string::npos ? "." : cut == 0 ? "/" : host.substr(0, cut);
+    created[h] = host;
     return h;
   }
 
