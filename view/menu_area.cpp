@@ -16,6 +16,14 @@ void write_lines(Program& p, std::initializer_list<MenuLine> lines) {
   for (const MenuLine& l : lines) write_text(p, l.row, l.col, p.disp.frame, cp(l.text));
 }
 
+// A notice's lines, its tone and the key wait.
+void notice(Program& p, std::initializer_list<MenuLine> lines, NoticeTone tone) {
+  write_lines(p, lines);
+  if (tone == NoticeTone::Sound) error_tone(p);
+  else printer_failure_tone(p);
+  menu_key(p);
+}
+
 }  // namespace
 
 void menu_heading(Program& p, const char* title, const char* footer) {
@@ -43,19 +51,13 @@ void show_help_page(Program& p, const char* title, const char* footer, std::init
 
 void menu_notice(Program& p, std::initializer_list<MenuLine> lines, NoticeTone tone) {
   clear_upper_area(p);
-  write_lines(p, lines);
-  if (tone == NoticeTone::Sound) error_tone(p);
-  else printer_failure_tone(p);
-  menu_key(p);
+  notice(p, lines, tone);
 }
 
 void menu_notice(Program& p, const char* text) { menu_notice(p, {{4, 16, text}, {6, 16, kPressAnyKeyText}}); }
 
 void menu_notice_over(Program& p, const char* text, NoticeTone tone) {
-  write_lines(p, {{4, 16, text}, {6, 16, kPressAnyKeyText}});
-  if (tone == NoticeTone::Sound) error_tone(p);
-  else printer_failure_tone(p);
-  menu_key(p);
+  notice(p, {{4, 16, text}, {6, 16, kPressAnyKeyText}}, tone);
 }
 
 void rollover_notice(Program& p) {
