@@ -23,7 +23,11 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 constexpr int kDeferred[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 bool g_installed[NSIG] = {};
 
-bool deferred_kind(int sig) { return sig == SIGTERM || sig == SIGHUP || sig == SIGINT || sig == SIGQUIT; }
+bool deferred_kind(int sig) {
+  for (int s : kDeferred)
+    if (s == sig) return true;
+  return false;
+}
 
 // The handler where no other takes these signals (a front end without a
 // terminal to give back): noted, or else the signal's own end.
