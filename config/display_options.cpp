@@ -14,12 +14,6 @@ std::string lower(std::string s) {
   return s;
 }
 
-std::string file_path(const std::string& value, const std::string& base, const std::string& home) {
-  if (!home.empty() && value.rfind("~/", 0) == 0) return home + value.substr(1);
-  if (!value.empty() && value[0] == '/') return value;
-  return base + (base.size() > 1 ? "/" : "") + value;
-}
-
 std::string set_speaker(SpeakerChoice& out, const std::string& value, const std::string& base,
                         const std::string& home) {
   const std::string v = lower(value);
@@ -37,7 +31,7 @@ std::string set_speaker(SpeakerChoice& out, const std::string& value, const std:
   } else if (v.rfind("wav:", 0) == 0) {
     s.kind = SpeakerChoice::Kind::kWav;
     if (value.size() == 4) return "bad speaker '" + value + "': the file is missing (e.g. wav:tones.wav)";
-    s.file = file_path(value.substr(4), base, home);
+    s.file = absolute_file(value.substr(4), base, home);
   } else {
     return "bad speaker '" + value + "': use bell, audio, audio:DEVICE, wav:FILE or off";
   }
@@ -66,7 +60,7 @@ std::string set_display_option(DisplayHostConfig& display, const std::string& ke
   }
   if (key == "font") {
     if (value.empty()) return "the font file is missing";
-    display.font = file_path(value, base, home);
+    display.font = absolute_file(value, base, home);
     return "";
   }
   if (key == "speaker") return set_speaker(display.speaker, value, base, home);

@@ -44,13 +44,13 @@ std::string lower(std::string s) {
   return s;
 }
 
+}  // namespace
+
 std::string absolute_file(const std::string& path, const std::string& base, const std::string& home) {
   if (!home.empty() && path.rfind("~/", 0) == 0) return home + path.substr(1);
   if (path.empty() || path[0] == '/') return path;
   return base + (base.size() > 1 ? "/" : "") + path;
 }
-
-}  // namespace
 
 bool read_yes_no(const std::string& value, bool from_command_line, bool& out) {
   std::string v = lower(value);

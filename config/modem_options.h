@@ -41,6 +41,10 @@ struct ModemHostConfig {
 // Returns false, out untouched, for anything else.
 bool read_yes_no(const std::string& value, bool from_command_line, bool& out);
 
+// Returns a file named in a host setting made absolute against `base`; a
+// leading "~/" is `home`'s when home is given. An empty path stays empty.
+std::string absolute_file(const std::string& path, const std::string& base, const std::string& home);
+
 // Returns an error (one line, no prefix) when the tones do not fit
 // together: with reverse, the space tone mark - shift below 100 Hz;
 // otherwise an empty string.
