@@ -73,17 +73,17 @@ std::string reason_for(int err, bool device) {
   }
 }
 
+int64_t steady_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
 // How long close_all() lets the printer commands finish, in ms.
 constexpr int kCloseWaitMs = 3000;
 // How long a command that stopped reading is given to end, in ms.
 constexpr int kEndWaitMs = 250;
-
-int64_t steady_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 struct Printers::Port {
   // The command of an ended job, watched until it ends.
