@@ -3,7 +3,6 @@
 // start directory, for the whole-program benchmarks: its terminal output,
 // its CPU time (the run time of its threads from schedstat, nanoseconds)
 // and its resident memory (anonymous and file-backed apart).
-#include <dirent.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -136,19 +135,14 @@ class StationProcess {
   // Returns the times the program's threads went to sleep and were woken
   // (their voluntary context switches).
   long wakeups() const {
-    const std::string tasks = "/proc/" + std::to_string(m_pid) + "/task";
     long n = 0;
-    DIR* d = opendir(tasks.c_str());
-    if (!d) return -1;
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      std::ifstream in(tasks + "/" + e->d_name + "/status");
+    const bool there = for_each_thread(m_pid, [&](const std::string& task) {
+      std::ifstream in(task + "/status");
       std::string line;
       while (std::getline(in, line))
         if (line.rfind("voluntary_ctxt_switches:", 0) == 0) n += std::stol(line.substr(24));
-    }
-    closedir(d);
-    return n;
+    });
+    return there ? n : -1;
   }
   // Over seconds of nothing happening: the share of one core used, and
   // wake-ups a second.
