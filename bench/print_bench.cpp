@@ -27,15 +27,7 @@ void load_and_open_print(zt::StationProcess& s) {
     for (int i = 0; i < kText; ++i) text.push_back(i % 72 == 71 ? '\n' : static_cast<char>('A' + i % 26));
     std::ofstream(s.dir() + "/BIG.PIX", std::ios::binary) << text;
   }
-  s.wait_for("RECV BUFF", 10);
-  s.type("\x1bOR");  // F3: load from disk
-  s.wait_for("LOAD X-BUFFER FROM DISK", 5);
-  s.type("d");
-  s.wait_for("INPUT COMPLETE FILESPEC", 5);
-  s.type("BIG.PIX\r");
-  s.wait_for("LOADED WITH SELECTED DATA", 5);
-  s.type("x");
-  s.drain(300);
+  zt::load_pix_from_disk(s, "BIG.PIX");
   s.type("\x1b[20~");  // F9
   s.wait_for("PRINT RECEIVE BUFFER", 5);
   s.type("t");

@@ -118,15 +118,7 @@ void BM_ResidentEditorWith60kB(benchmark::State& state) {
     zt::StationProcess s(own_channel(), "", [&](const std::string& dir) {
       std::ofstream(dir + "/BIG.PIX", std::ios::binary) << text;
     });
-    s.wait_for("RECV BUFF", 10);
-    s.type("\x1bOR");  // F3: load from disk
-    s.wait_for("LOAD X-BUFFER FROM DISK", 5);
-    s.type("d");
-    s.wait_for("INPUT COMPLETE FILESPEC", 5);
-    s.type("BIG.PIX\r");
-    if (!s.wait_for("LOADED WITH SELECTED DATA", 5)) state.SkipWithError("the file did not load");
-    s.type("x");
-    s.drain(300);
+    if (!zt::load_pix_from_disk(s, "BIG.PIX")) state.SkipWithError("the file did not load");
     s.seen().clear();
     s.type("\x1b[1;5R");  // Ctrl-F3: the editor
     if (!s.wait_for("SCRIVLET", 5)) state.SkipWithError("the editor did not open");

@@ -185,6 +185,22 @@ void count_resident(State& state, const StationProcess& s) {
   state.counters["rss_kib"] = static_cast<double>(r.total_kib());
 }
 
+// From the start, loads a file of the start directory into the pix buffer
+// (F3, D, its name) and leaves the load menu (X); returns whether the
+// program said it loaded.
+inline bool load_pix_from_disk(StationProcess& s, const std::string& name) {
+  s.wait_for("RECV BUFF", 10);
+  s.type("\x1bOR");  // F3: load from disk
+  s.wait_for("LOAD X-BUFFER FROM DISK", 5);
+  s.type("d");
+  s.wait_for("INPUT COMPLETE FILESPEC", 5);
+  s.type(name + "\r");
+  const bool loaded = s.wait_for("LOADED WITH SELECTED DATA", 5);
+  s.type("x");
+  s.drain(300);
+  return loaded;
+}
+
 // Baudot letters A-H written one at a time on `line` (the far end of the
 // program's COM2, at its start-up speed of 75 baud), one character time
 // apart as a terminal unit delivers them, CR LF after every 60: the time
