@@ -101,6 +101,22 @@ void BM_LatencyPtyToScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_LatencyPtyToScreen)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Two lines of 60 characters and the first again, as a station sends
+// them: the text, its Baudot codes, its printed characters (all but CR and
+// LF), and whether a screen shows the last two lines exactly.
+struct SentText {
+  const std::string first = "CQ CQ CQ DE ZT1ABC ZT1ABC ZT1ABC PSE K 599 73 RYRYRYRYRYRY QRU";
+  const std::string second = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 1234567890 TNX";
+  const std::string text = first + "\r\n" + second + "\r\n" + first;
+  const std::string codes = zt::encode_baudot(text);
+  const size_t printed = static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return c != '\r' && c != '\n';
+  }));
+  bool on_screen(const zt::MiniTerminal& screen) const {
+    return screen.row_text(14).rfind(first, 0) == 0 && screen.row_text(13).rfind(second, 0) == 0;
+  }
+};
+
 // The real program receiving teleprinter text at the line rate: codes
 // written on its serial pty one character time apart at 45, 75, 110 and
 // 300 baud (Baudot), two lines of 60 characters and CR LF. The counters:
@@ -116,26 +132,21 @@ void BM_TerminalBytesAtTheLineRate(benchmark::State& state) {
   zt::TerminalType terminal;
   if (colours == 16) terminal.term = "xterm";
   if (colours == 24) terminal.colorterm = "truecolor";
-  const std::string first = "CQ CQ CQ DE ZT1ABC ZT1ABC ZT1ABC PSE K 599 73 RYRYRYRYRYRY QRU";
-  const std::string second = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 1234567890 TNX";
-  const std::string text = first + "\r\n" + second + "\r\n" + first;
-  const std::string codes = zt::encode_baudot(text);
-  size_t printed = 0;
-  for (char c : text) printed += c != '\r' && c != '\n';
+  const SentText lines;
   for (auto _ : state) {
     zt::PtyStation r(terminal);
     zt::StationProcess& s = *r.station;
     if (!set_speed(s, baud)) state.SkipWithError("the speed did not change");
     s.drain(1000);
     const uint64_t bytes0 = s.terminal_bytes();
-    const double last = send_at_line_rate(r, codes, baudot_char_s(baud));
+    const double last = send_at_line_rate(r, lines.codes, baudot_char_s(baud));
     while (zt::monotonic_s() < last + 1) s.drain(50);
     const double bytes = static_cast<double>(s.terminal_bytes() - bytes0);
-    state.counters["bytes_per_char"] = bytes / static_cast<double>(printed);
-    state.counters["bytes_per_line"] = bytes * static_cast<double>(first.size() + 2) / static_cast<double>(text.size());
-    state.counters["screen_ok"] = s.screen().row_text(14).rfind(first, 0) == 0 &&
-                                  s.screen().row_text(13).rfind(second, 0) == 0;
-    state.counters["chars"] = static_cast<double>(printed);
+    state.counters["bytes_per_char"] = bytes / static_cast<double>(lines.printed);
+    state.counters["bytes_per_line"] =
+        bytes * static_cast<double>(lines.first.size() + 2) / static_cast<double>(lines.text.size());
+    state.counters["screen_ok"] = lines.on_screen(s.screen());
+    state.counters["chars"] = static_cast<double>(lines.printed);
   }
 }
 BENCHMARK(BM_TerminalBytesAtTheLineRate)
@@ -154,23 +165,19 @@ BENCHMARK(BM_TerminalBytesAtTheLineRate)
 // handing over a buffer): the presents, at most one each 20 ms, take many
 // characters each, and the screen then shows the last lines exactly.
 void BM_TerminalBytesForABurst(benchmark::State& state) {
-  const std::string first = "CQ CQ CQ DE ZT1ABC ZT1ABC ZT1ABC PSE K 599 73 RYRYRYRYRYRY QRU";
-  const std::string second = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 1234567890 TNX";
-  const std::string text = first + "\r\n" + second + "\r\n" + first;
-  const std::string codes = zt::encode_baudot(text);
-  size_t printed = 0;
-  for (char c : text) printed += c != '\r' && c != '\n';
+  const SentText lines;
   for (auto _ : state) {
     zt::PtyStation r;
     zt::StationProcess& s = *r.station;
     s.drain(500);
     const uint64_t bytes0 = s.terminal_bytes();
-    if (write(r.line, codes.data(), codes.size()) != static_cast<ssize_t>(codes.size())) state.SkipWithError("write failed");
+    if (write(r.line, lines.codes.data(), lines.codes.size()) != static_cast<ssize_t>(lines.codes.size()))
+      state.SkipWithError("write failed");
     const double t0 = zt::monotonic_s();
     while (zt::monotonic_s() < t0 + 1) s.drain(50);
-    state.counters["bytes_per_char"] = static_cast<double>(s.terminal_bytes() - bytes0) / static_cast<double>(printed);
-    state.counters["screen_ok"] = s.screen().row_text(14).rfind(first, 0) == 0 &&
-                                  s.screen().row_text(13).rfind(second, 0) == 0;
+    state.counters["bytes_per_char"] =
+        static_cast<double>(s.terminal_bytes() - bytes0) / static_cast<double>(lines.printed);
+    state.counters["screen_ok"] = lines.on_screen(s.screen());
   }
 }
 BENCHMARK(BM_TerminalBytesForABurst)->Iterations(1)->Unit(benchmark::kSecond);
