@@ -16,6 +16,7 @@
 
 #include "platform/dos.h"
 #include "tests/temp_dir.h"
+#include "tests/time_zone.h"
 
 namespace zt {
 namespace {
@@ -389,10 +390,7 @@ TEST_F(DosFiles, DateAndTimeComeFromTheModificationTimeInLocalTime) {
 // With the clock on UTC (time = utc) a file's date and time are UTC too,
 // as the screen clock shows it, where local time is three hours on.
 TEST_F(DosFiles, DateAndTimeAreUtcWhenTheClockIs) {
-  const char* old = std::getenv("TZ");
-  const std::string saved = old ? old : "";
-  setenv("TZ", "ZTT-3", 1);  // three hours east of UTC
-  tzset();
+  ScopedTimeZone zone("ZTT-3");  // three hours east of UTC
   struct tm t = {};
   t.tm_year = 93;
   t.tm_mon = 0;
@@ -411,9 +409,6 @@ TEST_F(DosFiles, DateAndTimeAreUtcWhenTheClockIs) {
   EXPECT_EQ(local.dos_time, (1 << 11) | (45 << 5) | 15);
   EXPECT_EQ(utc.dos_date, (13 << 9) | (1 << 5) | 15);
   EXPECT_EQ(utc.dos_time, (22 << 11) | (45 << 5) | 15);
-  if (old) setenv("TZ", saved.c_str(), 1);
-  else unsetenv("TZ");
-  tzset();
 }
 
 TEST_F(DosFiles, RemoveAndRename) {

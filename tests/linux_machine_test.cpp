@@ -15,6 +15,7 @@
 #include "platform/linux/linux_machine.h"
 #include "platform/ui.h"
 #include "platform/video.h"
+#include "tests/time_zone.h"
 
 namespace zt {
 namespace {
@@ -181,10 +182,7 @@ TEST(PresentPacer, DueAfterTheIntervalOrInput) {
 }
 
 TEST(LinuxMachineClock, NowIsLocalCivilTime) {
-  const char* old = std::getenv("TZ");
-  std::string saved = old ? old : "";
-  setenv("TZ", "ZTT-3", 1);  // three hours east of UTC, no summer time
-  tzset();
+  ScopedTimeZone zone("ZTT-3");  // three hours east of UTC, no summer time
   {
     LinuxMachine m;
     timespec ts{};
@@ -196,9 +194,6 @@ TEST(LinuxMachineClock, NowIsLocalCivilTime) {
     m.set_utc(true);
     EXPECT_NEAR(static_cast<double>(m.now_us() - utc), 0.0, 1e6);
   }
-  if (old) setenv("TZ", saved.c_str(), 1);
-  else unsetenv("TZ");
-  tzset();
 }
 
 }  // namespace
