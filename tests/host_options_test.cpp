@@ -436,12 +436,6 @@ TEST_F(HostOptions, NetworkTargets) {
             "zephtron: --lpt1: bad device 'tcp://printer:9100' for lpt1: network ports are for COM ports only");
 }
 
-}  // namespace
-}  // namespace zt
-
-namespace zt {
-namespace {
-
 // The display and the speaker: ui / --window, font, speaker, each from the
 // file and from the command line, and what is refused.
 TEST_F(HostOptions, DisplayAndSpeakerSettings) {
