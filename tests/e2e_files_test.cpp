@@ -94,6 +94,12 @@ class FilesEndToEnd : public ::testing::Test {
     t.keys("z", "Enter");
   }
   std::string path(const std::string& name) const { return dir.path + "/" + name; }
+  // The program's process (0 before start() has run it).
+  pid_t program_pid() const {
+    pid_t pid = 0;
+    std::ifstream(path("pid")) >> pid;
+    return pid;
+  }
   // Waits until the screen no longer shows a text.
   bool wait_gone(const std::string& text, double seconds = 10) {
     for (int i = 0; i < seconds * 10; ++i) {
@@ -147,8 +153,7 @@ TEST_F(FilesEndToEnd, ReceivedTextIsSavedAndAutoSavedExactly) {
   line.send(more);
   ASSERT_EQ(wait_for_file(path("KILLED.TXT"), 1024).size(), 1024u);
   ASSERT_TRUE(t.wait_for("z", "LINE 144"));
-  pid_t pid = 0;
-  std::ifstream(path("pid")) >> pid;
+  const pid_t pid = program_pid();
   ASSERT_GT(pid, 0);
   ASSERT_EQ(kill(pid, SIGKILL), 0);
   std::string kept = file_text(path("KILLED.TXT"));
@@ -168,8 +173,7 @@ TEST_P(FilesEndToEndSignal, TheAutoSaveFileKeepsItsLastBlock) {
   line.send(text);
   ASSERT_EQ(wait_for_file(path("SIGNAL.TXT"), 512).size(), 512u);
   ASSERT_TRUE(t.wait_for("z", "LINE 113"));
-  pid_t pid = 0;
-  std::ifstream(path("pid")) >> pid;
+  const pid_t pid = program_pid();
   ASSERT_GT(pid, 0);
   if (GetParam() == SIGHUP) t.run("kill-window -t zt:z");  // the terminal goes away
   else ASSERT_EQ(kill(pid, SIGTERM), 0);
