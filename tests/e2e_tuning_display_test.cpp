@@ -16,59 +16,25 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <fstream>
 #include <map>
-#include <numbers>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/linux/term_colour.h"
 #include "platform/linux/term_mouse.h"
-#include "platform/linux/wav_file.h"
-#include "platform/modem/modulator.h"
 #include "platform/tuning/colour_scale.h"
 #include "platform/tuning/tuning_model.h"
-#include "tests/baudot_text.h"
+#include "tests/rtty_recording.h"
 #include "tests/tmux_colours.h"
 #include "tests/tmux_session.h"
 
 namespace zt {
 namespace {
 
-constexpr int kRate = 8000;
-
-// Writes a recording at 8 kHz: the text in Baudot at 75 baud (the
-// program's speed without a settings file) on a mark tone with a 170 Hz
-// shift, repeated to fill `seconds`, with a steady tone where asked, in
-// noise 10 dB below the signal in 3 kHz.
-void write_recording(const std::string& path, const std::string& text, double mark_hz, double seconds,
-                     double steady_hz = 0) {
-  modem::Modulator mod(kRate, modem::ModemSettings{mark_hz, 170, false}, modem::LineFormat{75, 5, 1.5});
-  mod.set_carrier(true);
-  std::vector<float> x;
-  std::string codes = encode_baudot(text);
-  size_t next = 0;
-  float block[80];
-  while (x.size() < seconds * kRate) {
-    if (mod.ready()) {
-      mod.send(static_cast<uint8_t>(codes[next]));
-      next = (next + 1) % codes.size();
-    }
-    mod.render(block, 80);
-    x.insert(x.end(), block, block + 80);
-  }
-  std::mt19937 rng(19);
-  const double signal = modem::Modulator::kLevel * modem::Modulator::kLevel / 2;
-  std::normal_distribution<double> noise(0, std::sqrt(signal / 10 * (kRate / 2) / 3000));
-  for (size_t i = 0; i < x.size(); ++i) {
-    x[i] += static_cast<float>(noise(rng));
-    if (steady_hz > 0) x[i] += static_cast<float>(0.2 * std::sin(2 * std::numbers::pi * steady_hz * i / kRate));
-  }
-  ASSERT_EQ(write_wav(path, kRate, x), "");
-}
+// The noise of every recording here.
+constexpr uint32_t kNoiseSeed = 19;
 
 class TuningDisplayEndToEnd : public ::testing::Test {
  protected:
@@ -107,7 +73,7 @@ int intensity_of(const std::string& colour) {
 }
 
 TEST_F(TuningDisplayEndToEnd, BelowTheScreenAtEightyByThirtyTwoTheRowsAboveAreAsAtTwentyFive) {
-  write_recording(in, "CQ CQ DE N0AAA N0AAA K\r\n", 2125, 12, 1000);
+  write_rtty_recording(in, "CQ CQ DE N0AAA N0AAA K\r\n", 2125, 12, 1000, kNoiseSeed);
   ASSERT_NO_FATAL_FAILURE(start("tall", 25));
   ASSERT_NO_FATAL_FAILURE(start("pc", 25));
   // Grown once the terminal screen is up: the display comes at once.
@@ -174,7 +140,7 @@ TEST_F(TuningDisplayEndToEnd, BelowTheScreenAtEightyByThirtyTwoTheRowsAboveAreAs
 
 TEST_F(TuningDisplayEndToEnd, ASignalFarOffTheTonesIsReceivedOnceClickedOn) {
   // Mark at 1225 Hz, 900 Hz below the set 2125.
-  write_recording(in, "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG\r\n", 1225, 40);
+  write_rtty_recording(in, "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG\r\n", 1225, 40, 0, kNoiseSeed);
   ASSERT_NO_FATAL_FAILURE(start("z", 32));
   ASSERT_TRUE(t.wait_for("z", "AFC SEARCHING")) << t.screen("z");
   // A click on the PC screen (row 10) is no key and tunes nothing.
@@ -273,7 +239,7 @@ class TuningDisplayModes : public ::testing::TestWithParam<Way> {};
 TEST_P(TuningDisplayModes, MouseReportsAreTurnedOffOnEveryWayOut) {
   TempDir dir;
   const std::string in = dir.path + "/in.wav", shell = dir.path + "/shell.sh";
-  write_recording(in, "RYRYRY\r\n", 2125, 20);
+  write_rtty_recording(in, "RYRYRY\r\n", 2125, 20, 0, kNoiseSeed);
   {
     std::ofstream s(shell);
     s << "#!/bin/sh\necho SHELL-RAN\n";
