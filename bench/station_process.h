@@ -156,7 +156,6 @@ class StationProcess {
     const double wall = monotonic_s() - t0;
     return {100 * (cpu_s() - c0) / wall, static_cast<double>(wakeups() - w0) / wall};
   }
-  double idle_cpu_percent(double seconds) { return idle(seconds).cpu_percent; }
 
  private:
   pid_t m_pid = -1;
