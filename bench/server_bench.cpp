@@ -3,7 +3,6 @@
 // caller on the simulated line and virtual clock, its codes against the
 // line rate with every pause and its cause.
 #include <benchmark/benchmark.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,26 +20,18 @@ namespace {
 // The real program in VANT PIX mode with its COM2 on a quiet pty line.
 void BM_IdleCpuServerSearching(benchmark::State& state) {
   for (auto _ : state) {
-    int line = -1, slave = -1;
-    char name[64];
-    openpty(&line, &slave, name, nullptr, nullptr);
     zt::ServerSetup setup;
     setup.pix = "PIX\\";
     setup.log = "LOG\\";
     setup.msg = "MSG\\";
     setup.err = "ERR\\";
-    {
-      zt::StationProcess s(name, "", [&](const std::string& dir) { zt::lay_out_server(dir, setup); });
-      s.wait_for("RECV BUFF", 10);
-      s.drain(300);
-      s.type("\x1b[21~\x1b[21~\x1b[21~");  // F10 three times
-      if (!s.wait_for("IN VANT_PIX MODE", 5)) state.SkipWithError("the server did not start");
-      s.drain(500);
-      zt::count_idle(state, s, 10);
-      zt::count_resident(state, s);
-    }
-    close(line);
-    close(slave);
+    zt::PtyStation r({}, [&](const std::string& dir) { zt::lay_out_server(dir, setup); });
+    zt::StationProcess& s = *r.station;
+    s.type("\x1b[21~\x1b[21~\x1b[21~");  // F10 three times
+    if (!s.wait_for("IN VANT_PIX MODE", 5)) state.SkipWithError("the server did not start");
+    s.drain(500);
+    zt::count_idle(state, s, 10);
+    zt::count_resident(state, s);
   }
 }
 BENCHMARK(BM_IdleCpuServerSearching)->Iterations(1)->Unit(benchmark::kSecond);
