@@ -67,29 +67,6 @@ std::vector<MeasuredTone> tones_in(const WavAudio& a) {
   return out;
 }
 
-
-// The program's process among the children of a window's shell.
-pid_t program_pid(TmuxSession& t, const std::string& window) {
-  const pid_t shell = static_cast<pid_t>(std::atol(t.run("list-panes -t zt:" + window + " -F '#{pane_pid}'").c_str()));
-  for (int tries = 0; tries < 100; ++tries) {
-    if (DIR* proc = opendir("/proc")) {
-      pid_t found = 0;
-      while (dirent* d = readdir(proc)) {
-        const std::string name = d->d_name;
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const pid_t pid = std::stoi(name);
-        std::ifstream comm("/proc/" + name + "/comm");
-        std::string what;
-        if (proc_entry(pid).ppid == shell && std::getline(comm, what) && what == "zephtron") found = pid;
-      }
-      closedir(proc);
-      if (found) return found;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return 0;
-}
-
 // How much the machine held the program back while it ran: the growth of
 // its main thread's run delay (the time it was ready to run but waited for
 // a processor: the second field of schedstat, in nanoseconds), and the
@@ -145,11 +122,13 @@ TEST(SpeakerWav, BellAndChimeAtTheirPitchesAndLengths) {
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
     const std::string wav = dir.path + "/tones.wav";
     TmuxSession t;
-    t.start("z", program_command(dir.path, std::string("--call N0CALL --speaker wav:") + wav + " --com2 " + name) +
-                     "; echo EXIT=$?; sleep 60");
-    const pid_t pid = program_pid(t, "z");
-    ASSERT_NE(pid, 0);
+    t.start("z", "sh -c 'echo $$ > " + dir.path + "/pid; exec " +
+                     program_command(dir.path, std::string("--call N0CALL --speaker wav:") + wav + " --com2 " + name) +
+                     "'; echo EXIT=$?; sleep 60");
     ASSERT_TRUE(t.wait_for("z", "RECV BUFF"));
+    pid_t pid = 0;
+    std::ifstream(dir.path + "/pid") >> pid;
+    ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     MachineDelay delay(pid);  // from the bell to the end of the chime
     const unsigned char bell[] = {0x1B, 0x05};  // FIGS, S: the bell
