@@ -9,7 +9,6 @@
 #include <png.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -136,9 +135,7 @@ TEST(WaterfallImage, RttymodemWritesTheRecordingsWaterfallAsAPng) {
                          "/text")
                             .c_str()),
             0);
-  std::ifstream text(dir.path + "/text");
-  std::string decoded((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(decoded, "CQ CQ DE N0AAA\n");  // the text as without the picture
+  EXPECT_EQ(file_text(dir.path + "/text"), "CQ CQ DE N0AAA\n");  // the text as without the picture
   const Image img = read_png(png);
   ASSERT_GT(img.height, 0);
   // Laid out as the library lays out a record of the recording's lines
