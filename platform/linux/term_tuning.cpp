@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/cp437.h"
 #include "platform/tuning/colour_scale.h"
 
 namespace zt {
@@ -18,19 +19,6 @@ constexpr uint32_t kUnknownKey = 0xFFFFFFFF;
 constexpr int kDirectStep = 8;
 
 void append_number(std::string& o, int n) { o += std::to_string(n); }
-
-void append_utf8(std::string& o, char32_t c) {
-  if (c < 0x80) {
-    o.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    o.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    o.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    o.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    o.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    o.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 }  // namespace
 
