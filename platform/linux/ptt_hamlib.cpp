@@ -194,10 +194,12 @@ void HamlibPtt::run() {
         rig_close(m_rig);
         m_rig_open = false;
       }
-      std::lock_guard g(m_lock);
       failing = r != RIG_OK;
       if (!failing) keyed = want;
-      m_problem = failing ? m_label + ": " + explain(r, false) + "; retrying" : std::string();
+      // Outside the lock: finding out the cause may take a connection.
+      std::string problem = failing ? m_label + ": " + explain(r, false) + "; retrying" : std::string();
+      std::lock_guard g(m_lock);
+      m_problem = std::move(problem);
     }
     if (last) {
       char b = 1;
