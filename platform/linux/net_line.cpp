@@ -253,6 +253,22 @@ int64_t NetLine::retry_wait_ms() {
   return std::min<int64_t>(ms, m_times.retry_max_ms);
 }
 
+void NetLine::encode(const Event& e, int64_t now_us, std::string& out) {
+  // A plain socket carries the codes alone.
+  switch (e.kind) {
+    case Event::Kind::kData:
+      if (m_rfc2217) m_codec.data(e.value, out);
+      else out += static_cast<char>(e.value);
+      break;
+    case Event::Kind::kModem:
+      if (m_rfc2217) out += m_codec.set_modem_control(e.value, now_us);
+      break;
+    case Event::Kind::kLine:
+      if (m_rfc2217) out += m_codec.set_line(e.line, now_us);
+      break;
+  }
+}
+
 NetLine::Wait NetLine::wait_for(int fd, short events, int64_t until_us) {
   for (;;) {
     if (m_stop || m_last_call) return Wait::kStop;
@@ -378,24 +394,15 @@ void NetLine::serve(int fd) {
         const Event& e = m_events.front();
         if (e.kind == Event::Kind::kData) {
           if (m_rfc2217 && m_codec.suspended()) break;  // held until the server resumes
-          if (m_rfc2217) {
-            m_codec.data(e.value, out);
-          } else {
-            out += static_cast<char>(e.value);
-          }
           last_data_us = now;
         } else if (e.kind == Event::Kind::kModem) {
-          if (m_rfc2217) {
-            if ((mcr_sent & kMcrRts) && !(e.value & kMcrRts) && now < last_data_us + 2 * char_us) {
-              hold_until = last_data_us + 2 * char_us;  // the last code is still on the far line
-              break;
-            }
-            out += m_codec.set_modem_control(e.value, now);
+          if (m_rfc2217 && (mcr_sent & kMcrRts) && !(e.value & kMcrRts) && now < last_data_us + 2 * char_us) {
+            hold_until = last_data_us + 2 * char_us;  // the last code is still on the far line
+            break;
           }
           mcr_sent = e.value;
-        } else if (m_rfc2217) {
-          out += m_codec.set_line(e.line, now);
         }
+        encode(e, now, out);
         m_events.pop_front();
       }
     }
@@ -496,15 +503,8 @@ void NetLine::serve(int fd) {
     {
       std::lock_guard g(m_lock);
       if (m_last_call) m_events.clear();
-      for (const Event& e : m_events) {
-        if (e.kind == Event::Kind::kData) {
-          if (m_rfc2217) m_codec.data(e.value, out); else out += static_cast<char>(e.value);
-        } else if (m_rfc2217 && e.kind == Event::Kind::kModem) {
-          out += m_codec.set_modem_control(e.value, mono_us());
-        } else if (m_rfc2217) {
-          out += m_codec.set_line(e.line, mono_us());
-        }
-      }
+      const int64_t now = mono_us();
+      for (const Event& e : m_events) encode(e, now, out);
       m_events.clear();
     }
     if (m_rfc2217) out += m_codec.unkey();

@@ -102,6 +102,8 @@ class NetLine : public SerialHost {
   // line closes; the codes that come meanwhile go into nothing.
   Wait wait_for(int fd, short events, int64_t until_us);
   void emit(uint8_t code);
+  // Appends what an event sends on the connection.
+  void encode(const Event& e, int64_t now_us, std::string& out);
   void set_problem(std::string text);
   void state_changed();  // wakes open() and the machine
   void wake_thread();
