@@ -71,19 +71,7 @@ bool eventually(const std::function<bool()>& pred, double seconds = 10) {
 // as "data".
 std::vector<std::string> record_lines(const StandInServer& server) {
   std::vector<std::string> out;
-  for (const StandInServer::Item& i : server.record()) {
-    if (!i.command) {
-      out.push_back("data");
-      continue;
-    }
-    std::string s = std::to_string(i.cmd) + ":";
-    for (unsigned char c : i.value) {
-      char hex[4];
-      snprintf(hex, sizeof hex, "%02x", c);
-      s += hex;
-    }
-    out.push_back(s);
-  }
+  for (const StandInServer::Item& i : server.record()) out.push_back(i.command ? i.command_text() : "data");
   return out;
 }
 

@@ -29,18 +29,10 @@ using testing_serial::WakeMachine;
 using Item = StandInServer::Item;
 
 // The commands a server saw, as "cmd:value" with the value's bytes in hex.
-std::vector<std::string> commands(const std::vector<Item>& record, int connection = 0) {
+std::vector<std::string> commands(const std::vector<Item>& record) {
   std::vector<std::string> out;
-  for (const Item& i : record) {
-    if (!i.command || (connection && i.connection != connection)) continue;
-    std::string s = std::to_string(i.cmd) + ":";
-    for (unsigned char c : i.value) {
-      char hex[4];
-      snprintf(hex, sizeof hex, "%02x", c);
-      s += hex;
-    }
-    out.push_back(s);
-  }
+  for (const Item& i : record)
+    if (i.command) out.push_back(i.command_text());
   return out;
 }
 
@@ -115,7 +107,7 @@ TEST_F(NetLineTest, Rfc2217SetsTheLineAndKeysInOrderWithTheCodes) {
   line.close();
   std::vector<std::string> order;
   for (const Item& i : server.record()) {
-    if (i.command) order.push_back(commands({i})[0]);
+    if (i.command) order.push_back(i.command_text());
     else order.push_back("data:" + std::to_string(i.byte));
   }
   std::vector<std::string> after(order.begin() + static_cast<long>(kSetUp75Baudot.size()), order.end());

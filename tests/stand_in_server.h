@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -33,6 +34,17 @@ class StandInServer {
     std::string value;     // its value, unescaped
     uint8_t byte = 0;      // the data byte
     int connection = 0;    // 1 for the first connection
+
+    // A command as "cmd:value", the value's bytes in hex.
+    std::string command_text() const {
+      std::string s = std::to_string(cmd) + ":";
+      for (unsigned char c : value) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02x", c);
+        s += hex;
+      }
+      return s;
+    }
   };
 
   // Listens on 127.0.0.1 (or [::1]) at the port (0: any free one).
