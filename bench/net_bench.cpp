@@ -177,15 +177,7 @@ struct NetStation {
 void BM_LatencyNetToScreen(benchmark::State& state) {
   NetStation r;
   if (!r.start(state, {}, state.range(0) != 0)) return;
-  std::vector<double> ms =
-      letters_to_screen(*r.station, r.server->device().master, static_cast<int>(state.max_iterations));
-  if (ms.size() != static_cast<size_t>(state.max_iterations)) state.SkipWithError("write failed");
-  size_t i = 0;
-  for (auto _ : state) state.SetIterationTime(i < ms.size() ? ms[i++] / 1000 : 0);
-  std::sort(ms.begin(), ms.end());
-  if (ms.empty()) return;
-  state.counters["median_ms"] = ms[ms.size() / 2];
-  state.counters["max_ms"] = ms.back();
+  time_letters_to_screen(state, *r.station, r.server->device().master);
 }
 BENCHMARK(BM_LatencyNetToScreen)->Arg(1)->Arg(0)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 

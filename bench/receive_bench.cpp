@@ -90,14 +90,7 @@ double send_at_line_rate(zt::PtyStation& r, const std::string& codes, double cha
 void BM_LatencyPtyToScreen(benchmark::State& state) {
   zt::PtyStation r;
   r.station->drain(300);
-  std::vector<double> ms = zt::letters_to_screen(*r.station, r.line, static_cast<int>(state.max_iterations));
-  if (ms.size() != static_cast<size_t>(state.max_iterations)) state.SkipWithError("write failed");
-  size_t i = 0;
-  for (auto _ : state) state.SetIterationTime(i < ms.size() ? ms[i++] / 1000 : 0);
-  std::sort(ms.begin(), ms.end());
-  if (ms.empty()) return;
-  state.counters["median_ms"] = ms[ms.size() / 2];
-  state.counters["max_ms"] = ms.back();
+  zt::time_letters_to_screen(state, *r.station, r.line);
 }
 BENCHMARK(BM_LatencyPtyToScreen)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 

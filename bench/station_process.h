@@ -234,6 +234,21 @@ inline std::vector<double> letters_to_screen(StationProcess& s, int line, int co
   return ms;
 }
 
+// letters_to_screen() over the benchmark's iterations: each letter's time
+// as an iteration's (manual time, in seconds), their median and maximum in
+// milliseconds as counters.
+template <class State>
+void time_letters_to_screen(State& state, StationProcess& s, int line) {
+  std::vector<double> ms = letters_to_screen(s, line, static_cast<int>(state.max_iterations));
+  if (ms.size() != static_cast<size_t>(state.max_iterations)) state.SkipWithError("write failed");
+  size_t i = 0;
+  for (auto _ : state) state.SetIterationTime(i < ms.size() ? ms[i++] / 1000 : 0);
+  std::sort(ms.begin(), ms.end());
+  if (ms.empty()) return;
+  state.counters["median_ms"] = ms[ms.size() / 2];
+  state.counters["max_ms"] = ms.back();
+}
+
 // The program with its COM2 on a pty pair whose other end (line) the
 // benchmark holds as the terminal unit, started and at the terminal screen.
 struct PtyStation {
