@@ -150,8 +150,8 @@ class Receiver {
   // was last cleared.
   cdouble m_turn_mark{}, m_turn_space{};
   int m_turn_bits_mark = 0, m_turn_bits_space = 0;
-  int64_t m_turn_from_step = 0;
-  double m_turn_hz_per_radian = 0;  // for the turn over the halves of a bit  // the first step measured at the filters' present place
+  int64_t m_turn_from_step = 0;     // the first step measured at the filters' present place
+  double m_turn_hz_per_radian = 0;  // for the turn over the halves of a bit
 
   // Framer.
   double m_hunt_from = 0;      // earliest edge time a start may have
