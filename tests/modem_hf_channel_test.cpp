@@ -9,14 +9,13 @@
 
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <numbers>
-#include <random>
 #include <utility>
 #include <vector>
 
 #include "platform/modem/demodulator.h"
 #include "platform/modem/modulator.h"
+#include "tests/modem_audio.h"
 
 namespace zt::modem {
 namespace {
@@ -27,38 +26,14 @@ constexpr double kRate = 8000;
 // the characters of the mark (or space) tone.
 using Shape = std::function<double(double t, bool mark)>;
 
-constexpr double kNoNoise = std::numeric_limits<double>::infinity();
-
-// Adds white noise for a signal-to-noise ratio in 3 kHz against a signal
-// at the modulator's full level (none for kNoNoise).
-void add_noise(std::vector<float>& out, double snr_db, unsigned seed) {
-  if (snr_db == kNoNoise) return;
-  double signal = 0.5 * Modulator::kLevel * Modulator::kLevel;
-  double power = signal / std::pow(10, snr_db / 10) * (kRate / 2) / 3000;
-  std::mt19937 rng(seed);
-  std::normal_distribution<double> n(0, std::sqrt(power));
-  for (float& x : out) x = static_cast<float>(x + n(rng));
-}
-
 // 45.45 baud Baudot codes back to back after 0.3 s of mark, then 0.5 s of
 // mark; each sample scaled by the shape for the tone it carries; white
 // noise for a signal-to-noise ratio in 3 kHz against the signal at full
 // level.
 std::vector<float> faded(const std::vector<uint8_t>& codes, const Shape& shape, double snr_db, unsigned seed) {
   const LineFormat line;
-  Modulator mod(kRate, {}, line);
-  mod.set_carrier(true);
-  std::vector<float> out;
-  auto run = [&](size_t n) {
-    size_t at = out.size();
-    out.resize(at + n);
-    mod.render(out.data() + at, n);
-  };
+  std::vector<float> out = afsk(kRate, codes, {}, line, 0.3, 0.5);
   const size_t lead = static_cast<size_t>(0.3 * kRate);
-  run(lead);
-  for (uint8_t c : codes) mod.send(c);
-  while (!mod.ready()) run(64);
-  run(static_cast<size_t>(0.5 * kRate));
   const double bit = kRate / line.baud;
   for (size_t i = lead; i < out.size(); ++i) {
     double into = (i - lead) / bit;
@@ -70,7 +45,7 @@ std::vector<float> faded(const std::vector<uint8_t>& codes, const Shape& shape, 
     }
     out[i] = static_cast<float>(out[i] * shape((i - lead) / kRate, mark));
   }
-  add_noise(out, snr_db, seed);
+  add_noise(out, kRate, snr_db, seed);
   return out;
 }
 
@@ -177,7 +152,7 @@ TEST(ModemHfChannel, AStationBeyondTheReachAlonePrintsNothingAndTheSignalBesideI
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.offset_hz << " Hz, " << c.snr_db << " dB");
     std::vector<float> alone(static_cast<size_t>(12 * kRate));
-    add_noise(alone, c.snr_db, 5);
+    add_noise(alone, kRate, c.snr_db, 5);
     add_station(alone, c.offset_hz, 0);
     EXPECT_EQ(decode(alone), std::vector<uint8_t>{});
     std::vector<float> beside = faded(codes, [](double, bool) { return 1.0; }, 10, 6);
