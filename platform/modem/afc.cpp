@@ -137,11 +137,10 @@ double Afc::held(const std::vector<double>& spectrum, double off, double noise, 
   // signal beyond the range leaves its skirt on a tone near it, rising
   // towards that signal: the lobe a bit rate nearer it holds more, and the
   // tone holds none of it (keyed, that skirt would read as a pair with one
-  // tone faded out). A pair with neither tone its own holds
-  // nothing; with one, the other counts for no more than it (a tone beside
-  // a strong station also holds that station's skirt), and nothing at all
-  // when the one is a tone of a station beyond the range (as in finding
-  // the pair).
+  // tone faded out). A pair with neither tone its own holds nothing; with
+  // one, the other counts for no more than it (a tone beside a strong
+  // station also holds that station's skirt), and nothing at all when the
+  // one is a tone of a station beyond the range (as in finding the pair).
   const double lower = std::min(m_set_mark, m_set_space) + off, upper = std::max(m_set_mark, m_set_space) + off;
   const bool close = upper - lower < 2 * m_baud;
   auto own = [&](double hz, double power, double outward, double margin = kOwnMargin) {

@@ -57,12 +57,14 @@ class Afc {
  private:
   void analyse();
   // Returns the contrast of the best pair in a spectrum, and its offset
-  // (to a fraction of a bin) in *offset when given.
-  // Sets *lone_space when that pair is its space tone alone.
+  // (to a fraction of a bin) in *offset when given. Sets *lone_space when
+  // that pair is its space tone alone.
   double contrast_of(const std::vector<double>& spectrum, double* offset, bool* lone_space) const;
   // Returns the power of the pair at an offset that lies at its tones (a
-  // tone's lobe where no lobe beside it holds more).
-  // The noise a lobe holds is given.
+  // tone's lobe where no lobe beside it holds more): 0 when neither tone
+  // holds its own, or when the one that does is a lone tone of a station
+  // beyond the range. The noise a lobe holds is given. Sets *lone_space
+  // when the power is the space tone's alone.
   double held(const std::vector<double>& spectrum, double off, double noise, bool* lone_space) const;
   // Returns the weighted power of one tone's lobe centred at hz.
   double lobe(const std::vector<double>& spectrum, double hz) const;

@@ -30,19 +30,20 @@
 // spectrum within 150 Hz of the set frequencies (a keyed pair, whose two
 // tones share the power, before a lone tone, and never the tone of a
 // station beside it, nor the skirt a strong one leaves on a tone: a tone
-// counts where the spectrum is highest at it) and moves the channel there; while a signal is read,
-// the channel follows the tones' own frequencies as its bits show them
-// instead (what is sent pulls the spectrum about). It also measures the
-// noise, away from the tones. The squelch decides from the same spectra
-// whether such a pair stands out of the noise; it only holds characters
-// back (for at most a character time, so that the first ones of a signal
-// still go through when it opens, if they are as strong as the signal)
-// and never changes a decision about a bit. Two carriers on the tones
-// without keying keep it shut, and so does a space tone alone (a station
-// beyond the range idling on its mark; a signal of ours idles on mark); when it shuts after a signal in Baudot
-// whose last shift was FIGS, it hands on LTRS, so that the next signal
-// starts in letters. The tune report's signal-to-noise ratio has its
-// noise measured far from the tones (true to about a dB up to 40 dB).
+// counts where the spectrum is highest at it) and moves the channel there;
+// while a signal is read, the channel follows the tones' own frequencies
+// as its bits show them instead (what is sent pulls the spectrum about).
+// It also measures the noise, away from the tones. The squelch decides
+// from the same spectra whether such a pair stands out of the noise; it
+// only holds characters back (for at most a character time, so that the
+// first ones of a signal still go through when it opens, if they are as
+// strong as the signal) and never changes a decision about a bit. Two
+// carriers on the tones without keying keep it shut, and so does a space
+// tone alone (a station beyond the range idling on its mark; a signal of
+// ours idles on mark); when it shuts after a signal in Baudot whose last
+// shift was FIGS, it hands on LTRS, so that the next signal starts in
+// letters. The tune report's signal-to-noise ratio has its noise measured
+// far from the tones (true to about a dB up to 40 dB).
 //
 // Not thread-safe: the caller serialises the calls.
 #include <cstddef>
