@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace zt {
 
@@ -52,19 +53,6 @@ bool read_all(const std::string& path, std::vector<uint8_t>& out, std::string& e
   }
   gzclose(f);
   return true;
-}
-
-// Decodes one UTF-8 character at p (bounded by end); returns 0 for a bad one.
-char32_t utf8_at(const uint8_t*& p, const uint8_t* end) {
-  uint8_t b = *p++;
-  int more = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-  if (more < 0) return 0;
-  char32_t u = more == 0 ? b : more == 1 ? (b & 0x1F) : more == 2 ? (b & 0x0F) : (b & 0x07);
-  for (int i = 0; i < more; ++i) {
-    if (p >= end || (*p & 0xC0) != 0x80) return 0;
-    u = u << 6 | (*p++ & 0x3F);
-  }
-  return u;
 }
 
 // Stand-ins for characters a console font may lack.
@@ -132,7 +120,7 @@ std::string load_cp437_font(const std::string& path, CellFont& out) {
       if (wide_table) {
         if (*p == kPsf2Separator) { ++p; break; }
         if (*p == kPsf2StartSequence) { ++p; in_sequence = true; continue; }
-        u = utf8_at(p, end);
+        if (!next_utf8(p, end, &u)) u = 0;
       } else {
         if (end - p < 2) { p = end; break; }
         uint16_t v = static_cast<uint16_t>(p[0] | p[1] << 8);

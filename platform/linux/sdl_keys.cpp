@@ -2,6 +2,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/linux/term_keys.h"
+#include "platform/utf8.h"
 
 namespace zt {
 
@@ -74,22 +75,10 @@ bool named_key(SDL_Scancode sc, bool num_lock, KeyName* name) {
 // Decodes UTF-8 into code points (a bad byte is skipped).
 std::vector<char32_t> code_points(const std::string& s) {
   std::vector<char32_t> out;
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    int more = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-    ++i;
-    if (more < 0) continue;
-    char32_t u = more == 0 ? b : more == 1 ? (b & 0x1F) : more == 2 ? (b & 0x0F) : (b & 0x07);
-    bool ok = true;
-    for (int k = 0; k < more; ++k, ++i) {
-      if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      u = u << 6 | (static_cast<unsigned char>(s[i]) & 0x3F);
-    }
-    if (ok) out.push_back(u);
-  }
+  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+  const uint8_t* end = p + s.size();
+  while (p < end)
+    if (char32_t u; next_utf8(p, end, &u)) out.push_back(u);
   return out;
 }
 
