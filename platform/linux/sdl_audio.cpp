@@ -32,16 +32,9 @@ class SdlTones : public PlayedTones {
   bool play() override {
     if (!m_dev && !open().empty()) return false;
     SDL_PauseAudioDevice(m_dev, 0);
-    int64_t silent_since = -1;
     while (!stopping()) {
       wait_event(100000);
-      if (!m_synth.silent()) {
-        silent_since = -1;
-      } else if (silent_since < 0) {
-        silent_since = tone_clock_us();
-      } else if (tone_clock_us() - silent_since > kRestAfterUs) {
-        break;
-      }
+      if (rested()) break;
     }
     return true;
   }

@@ -107,6 +107,16 @@ void PlayedTones::wait_event(int64_t timeout_us) {
   m_pending = false;
 }
 
+bool PlayedTones::rested() {
+  if (!m_synth.silent()) {
+    m_silent_since = -1;
+    return false;
+  }
+  const int64_t now = tone_clock_us();
+  if (m_silent_since < 0) m_silent_since = now;
+  return now - m_silent_since > kRestAfterUs;
+}
+
 void PlayedTones::run() {
   for (;;) {
     {
@@ -115,6 +125,7 @@ void PlayedTones::run() {
       m_pending = false;
       if (m_stop) return;
     }
+    m_silent_since = -1;
     const bool ok = play();
     rest();
     if (!ok) {
@@ -147,21 +158,14 @@ class AlsaTones : public PlayedTones {
  protected:
   bool play() override {
     std::vector<float> buf(m_port.period());
-    int64_t silent_since = -1;
     while (!stopping()) {
       m_synth.render(buf.data(), static_cast<int>(buf.size()));
       std::string error;
       if (m_port.transfer(buf.data(), buf.size(), m_stop_fd, &error) < 0) {
         m_port.close();
-        return m_port.open().empty() ? true : false;
+        return m_port.open().empty();
       }
-      if (!m_synth.silent()) {
-        silent_since = -1;
-      } else if (silent_since < 0) {
-        silent_since = tone_clock_us();
-      } else if (tone_clock_us() - silent_since > kRestAfterUs) {
-        break;
-      }
+      if (rested()) break;
     }
     return true;
   }

@@ -63,7 +63,7 @@ class PlayedTones : public ToneSink {
   // Stops the thread; call first in the subclass's destructor.
   void stop_thread();
   // On the thread: plays until the synth has been silent for kRestAfterUs
-  // (or stop is asked for); returns false when the device failed.
+  // (rested(), or stop is asked for); returns false when the device failed.
   virtual bool play() = 0;
   // On the thread: lets the device rest after play().
   virtual void rest() = 0;
@@ -71,6 +71,9 @@ class PlayedTones : public ToneSink {
   // Waits up to timeout_us for a tone event or a stop; returns at once when
   // one is pending.
   void wait_event(int64_t timeout_us);
+  // On the thread, in play() after each block or wait: returns whether the
+  // synth has been silent for kRestAfterUs.
+  bool rested();
 
   ToneSynth m_synth{48000};
 
@@ -81,6 +84,7 @@ class PlayedTones : public ToneSink {
   std::condition_variable m_cv;
   bool m_stop = false;
   bool m_pending = false;
+  int64_t m_silent_since = -1;  // while play() runs: when the synth fell silent
 };
 
 // The terminal front end's sound: an ALSA playback device ("default" when
