@@ -24,8 +24,41 @@ namespace {
 // The CPU seconds the program's threads have run (schedstat, nanoseconds).
 double run_seconds(pid_t pid) { return static_cast<double>(zt::process_run_ns(pid)) / 1e9; }
 
-
 using Clock = std::chrono::steady_clock;
+
+// Returns the time the process's thread of that name has run on a CPU, in
+// seconds (schedstat, as run_seconds() for the whole program; -1: no such
+// thread).
+double thread_run_seconds(pid_t pid, const std::string& name) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* d = opendir(tasks.c_str());
+  if (!d) return -1;
+  double seconds = -1;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream comm(tasks + "/" + e->d_name + "/comm");
+    std::string n;
+    if (!std::getline(comm, n) || n != name) continue;
+    std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
+    int64_t ns = 0;
+    if (in >> ns) seconds = static_cast<double>(ns) / 1e9;
+  }
+  closedir(d);
+  return seconds;
+}
+
+// The share of a CPU, in percent, the program took while the benchmark
+// slept for `span`: all of it, and its window thread alone.
+struct CpuShare {
+  double program, window;
+};
+CpuShare cpu_over(pid_t pid, std::chrono::seconds span) {
+  const double cpu0 = run_seconds(pid), window0 = thread_run_seconds(pid, "zt-window");
+  const auto t0 = Clock::now();
+  std::this_thread::sleep_for(span);
+  const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  return {100.0 * (run_seconds(pid) - cpu0) / wall, 100.0 * (thread_run_seconds(pid, "zt-window") - window0) / wall};
+}
 
 struct WindowRun {
   std::unique_ptr<zt::XTestDisplay> x;
@@ -92,11 +125,7 @@ void BM_WindowIdleCpu(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    const double cpu0 = run_seconds(run.program->pid());
-    const auto t0 = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(10));
-    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    state.counters["cpu_percent"] = 100.0 * (run_seconds(run.program->pid()) - cpu0) / wall;
+    state.counters["cpu_percent"] = cpu_over(run.program->pid(), std::chrono::seconds(10)).program;
   }
 }
 BENCHMARK(BM_WindowIdleCpu)->Iterations(1)->Unit(benchmark::kSecond);
@@ -114,35 +143,10 @@ void BM_WindowBlinkingCpu(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     run.x->tap(XK_Tab);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const double cpu0 = run_seconds(run.program->pid());
-    const auto t0 = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    state.counters["cpu_percent"] = 100.0 * (run_seconds(run.program->pid()) - cpu0) / wall;
+    state.counters["cpu_percent"] = cpu_over(run.program->pid(), std::chrono::seconds(5)).program;
   }
 }
 BENCHMARK(BM_WindowBlinkingCpu)->Iterations(1)->Unit(benchmark::kSecond);
-
-// Returns the time the process's thread of that name has run on a CPU, in
-// seconds (schedstat, as run_seconds() for the whole program; -1: no such
-// thread).
-double thread_run_seconds(pid_t pid, const std::string& name) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  DIR* d = opendir(tasks.c_str());
-  if (!d) return -1;
-  double seconds = -1;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    std::ifstream comm(tasks + "/" + e->d_name + "/comm");
-    std::string n;
-    if (!std::getline(comm, n) || n != name) continue;
-    std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
-    int64_t ns = 0;
-    if (in >> ns) seconds = static_cast<double>(ns) / 1e9;
-  }
-  closedir(d);
-  return seconds;
-}
 
 // CPU over 20 s with the window open at 2x on a 1920 x 1080 desktop and the
 // tuning panel shown (60 lines of waterfall), its COM2 on a 48 kHz
@@ -167,14 +171,9 @@ void BM_WindowTuningPanelCpu(benchmark::State& state) {
       return;
     }
     std::this_thread::sleep_for(std::chrono::seconds(4));  // past the start-up waits
-    const double cpu0 = run_seconds(program.pid());
-    const double window0 = thread_run_seconds(program.pid(), "zt-window");
-    const auto t0 = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(20));
-    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    state.counters["cpu_percent"] = 100.0 * (run_seconds(program.pid()) - cpu0) / wall;
-    state.counters["window_thread_percent"] =
-        100.0 * (thread_run_seconds(program.pid(), "zt-window") - window0) / wall;
+    const CpuShare cpu = cpu_over(program.pid(), std::chrono::seconds(20));
+    state.counters["cpu_percent"] = cpu.program;
+    state.counters["window_thread_percent"] = cpu.window;
   }
 }
 BENCHMARK(BM_WindowTuningPanelCpu)->Iterations(1)->Unit(benchmark::kSecond);
