@@ -34,14 +34,23 @@ bool cursor_lines(uint8_t start, uint8_t end, int* first, int* last) {
   return true;
 }
 
+namespace {
+
+// Whether the cursor stands on the screen in a shape that shows it; its
+// lines when it does.
+bool cursor_shown(const AdapterState& s, int* first, int* last) {
+  return s.cursor_row >= 0 && s.cursor_row < AdapterState::kRows && s.cursor_col >= 0 &&
+         s.cursor_col < AdapterState::kCols && cursor_lines(s.cursor_start, s.cursor_end, first, last);
+}
+
+}  // namespace
+
 TextScreenPicture::TextScreenPicture(const CellFont& font)
     : m_font(font), m_pixels(static_cast<size_t>(kWidth) * kHeight, 0) {}
 
 bool TextScreenPicture::blinks(const AdapterState& s) {
   int f, l;
-  if (s.cursor_row >= 0 && s.cursor_row < AdapterState::kRows && s.cursor_col >= 0 &&
-      s.cursor_col < AdapterState::kCols && cursor_lines(s.cursor_start, s.cursor_end, &f, &l))
-    return true;
+  if (cursor_shown(s, &f, &l)) return true;
   if (!s.blink_mode) return false;
   for (size_t i = 1; i < s.cells.size(); i += 2)
     if (s.cells[i] & kBlinkBit) return true;
@@ -76,23 +85,19 @@ const std::vector<TextScreenPicture::Rect>& TextScreenPicture::update(const Adap
     m_drawn_blink_mode = s.blink_mode;
   }
   if (s.border != m_border) {
-    const uint8_t b = s.border & 0x0F;
-    fill({0, 0, kWidth, kBorder}, b);
-    fill({0, kHeight - kBorder, kWidth, kBorder}, b);
-    fill({0, kBorder, kBorder, kTextH}, b);
-    fill({kWidth - kBorder, kBorder, kBorder, kTextH}, b);
-    m_border = s.border;
-    if (m_valid) {
-      m_rects.push_back({0, 0, kWidth, kBorder});
-      m_rects.push_back({0, kHeight - kBorder, kWidth, kBorder});
-      m_rects.push_back({0, kBorder, kBorder, kTextH});
-      m_rects.push_back({kWidth - kBorder, kBorder, kBorder, kTextH});
+    // The bands above, below, left and right of the text.
+    constexpr Rect kBands[] = {{0, 0, kWidth, kBorder},
+                               {0, kHeight - kBorder, kWidth, kBorder},
+                               {0, kBorder, kBorder, kTextH},
+                               {kWidth - kBorder, kBorder, kBorder, kTextH}};
+    for (const Rect& band : kBands) {
+      fill(band, s.border & 0x0F);
+      if (m_valid) m_rects.push_back(band);
     }
+    m_border = s.border;
   }
   int cur_first = -1, cur_last = -2;
-  const bool cursor_here = s.cursor_row >= 0 && s.cursor_row < AdapterState::kRows && s.cursor_col >= 0 &&
-                           s.cursor_col < AdapterState::kCols && phase.cursor_on &&
-                           cursor_lines(s.cursor_start, s.cursor_end, &cur_first, &cur_last);
+  const bool cursor_here = phase.cursor_on && cursor_shown(s, &cur_first, &cur_last);
   for (int r = 0; r < AdapterState::kRows; ++r) {
     int lo = -1, hi = -1;
     for (int c = 0; c < AdapterState::kCols; ++c) {
