@@ -38,6 +38,15 @@ constexpr int64_t kPanelIntervalUs = 1000000 / SdlUi::kPanelDrawsPerSecond;
 // desktop's own bars.
 constexpr int kRoomW = 32, kRoomH = 64;
 
+// The least height of the picture at 1x: the text screen, and the panel
+// with its fewest lines.
+int least_height(bool panel) { return Picture::kHeight + (panel ? Panel::height_for(Panel::kMinLines) : 0); }
+
+// The waterfall lines the panel has in a picture h pixels tall at 1x.
+int panel_lines_in(int h) {
+  return std::clamp(h - Picture::kHeight - Panel::kWaterfallY, Panel::kMinLines, Panel::kMaxLines);
+}
+
 // Where the picture stands in the window: its scale and its top left; the
 // tuning panel's waterfall lines below the text screen (0: no panel).
 struct Layout {
@@ -51,10 +60,8 @@ struct Layout {
 // its most lines.
 Layout layout_for(int w, int h, bool panel) {
   Layout l;
-  const int least = Picture::kHeight + (panel ? Panel::height_for(Panel::kMinLines) : 0);
-  l.scale = std::max(1, std::min(w / Picture::kWidth, h / least));
-  if (panel)
-    l.lines = std::clamp(h / l.scale - Picture::kHeight - Panel::kWaterfallY, Panel::kMinLines, Panel::kMaxLines);
+  l.scale = std::max(1, std::min(w / Picture::kWidth, h / least_height(panel)));
+  if (panel) l.lines = panel_lines_in(h / l.scale);
   l.x = (w - Picture::kWidth * l.scale) / 2;
   l.y = (h - l.height() * l.scale) / 2;
   return l;
@@ -62,10 +69,7 @@ Layout layout_for(int w, int h, bool panel) {
 
 // The waterfall lines the panel is given when it comes: what the desktop's
 // height leaves below the text screen at the scale.
-int panel_lines_for(int desktop_h, int scale) {
-  return std::clamp((desktop_h - kRoomH) / scale - Picture::kHeight - Panel::kWaterfallY, Panel::kMinLines,
-                    Panel::kMaxLines);
-}
+int panel_lines_for(int desktop_h, int scale) { return panel_lines_in((desktop_h - kRoomH) / scale); }
 
 // Copies a rectangle of a picture (src_w pixels wide, its top left at ox, oy
 // in the window) into the window's surface, each pixel a square of scale x
@@ -237,14 +241,14 @@ void SdlUi::pump(BiosKeyboard& kbd) {
     std::lock_guard<std::mutex> g(m_lock);
     actions.swap(m_input);
   }
-  m_rang = false;
+  bool rang = false;
   for (const KeyboardAction& a : actions) {
     switch (a.kind) {
       case KeyboardAction::Kind::Word:
         // Buffer full: the BIOS beeps; a paste rings once.
-        if (!kbd.press(a.word) && !m_rang) {
+        if (!kbd.press(a.word) && !rang) {
           bell();
-          m_rang = true;
+          rang = true;
         }
         break;
       case KeyboardAction::Kind::Held:
@@ -266,10 +270,7 @@ void SdlUi::run(const CellFont& font, Options options, std::promise<std::string>
   // A panel shown from the start has its room in the first window.
   const bool panel_at_start = model && model->shown();
   int scale = options.scale;
-  if (scale <= 0) {
-    const int least = Picture::kHeight + (panel_at_start ? Panel::height_for(Panel::kMinLines) : 0);
-    scale = std::max(1, std::min((usable.w - kRoomW) / Picture::kWidth, (usable.h - kRoomH) / least));
-  }
+  if (scale <= 0) scale = layout_for(usable.w - kRoomW, usable.h - kRoomH, panel_at_start).scale;
   const int first_h = Picture::kHeight * scale +
                       (panel_at_start ? Panel::height_for(panel_lines_for(usable.h, scale)) * scale : 0);
   SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -278,10 +279,7 @@ void SdlUi::run(const CellFont& font, Options options, std::promise<std::string>
     ready->set_value(std::string("cannot open the window: ") + SDL_GetError());
     return;
   }
-  auto set_minimum = [&](bool panel) {
-    SDL_SetWindowMinimumSize(window, Picture::kWidth,
-                             Picture::kHeight + (panel ? Panel::height_for(Panel::kMinLines) : 0));
-  };
+  auto set_minimum = [&](bool panel) { SDL_SetWindowMinimumSize(window, Picture::kWidth, least_height(panel)); };
   set_minimum(panel_at_start);
   SDL_StartTextInput();
   ready->set_value("");

@@ -92,7 +92,6 @@ class SdlUi : public Ui {
   AdapterState m_pending;    // under m_lock
   bool m_have_sent = false;
   std::vector<KeyboardAction> m_input;  // under m_lock
-  bool m_rang = false;
 };
 
 }  // namespace zt
