@@ -150,10 +150,11 @@ TEST_F(WindowTest, TheBlinkingBannerShowsInBothPhases) {
   while (!(on && off) && std::chrono::steady_clock::now() < until) {
     XImageCopy img = x->capture(win);
     const bool is_on = row_is(img, 25, banner, true), is_off = row_is(img, 25, banner, false);
-    if (!on && !off && !is_on && !is_off) continue;  // not yet shown
-    on = on || is_on;
-    off = off || is_off;
-    other = other || (!is_on && !is_off);
+    if (on || off || is_on || is_off) {  // once it is shown
+      on = on || is_on;
+      off = off || is_off;
+      other = other || (!is_on && !is_off);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
   }
   EXPECT_TRUE(on);
