@@ -91,12 +91,8 @@ class WindowTuningEndToEnd : public ::testing::Test {
   // Whether a cell of the text screen is the font's drawing of ch in attr.
   bool cell_is(const XImageCopy& img, int row, int col, uint8_t ch, uint8_t attr) const {
     const int s = scale_of(img);
-    const auto want = reference_cell(font, ch, attr, true);
-    for (int y = 0; y < 16 * s; ++y)
-      for (int xx = 0; xx < 9 * s; ++xx)
-        if (img.at((kBorder + col * 9) * s + xx, (kBorder + row * 16) * s + y) != want[(y / s) * 9 + xx / s])
-          return false;
-    return true;
+    return cell_shows(img.px, img.w, img.h, (kBorder + col * 9) * s, (kBorder + row * 16) * s, s,
+                      reference_cell(font, ch, attr, true));
   }
   // The first of a row's cells (1-25) that is not the font's drawing of the
   // harness's, or 0; the clock's fields on row 1 may show any digit, and

@@ -107,6 +107,19 @@ inline std::array<uint32_t, 144> reference_text_cell(const ReferenceFont& f, uin
   return px;
 }
 
+// Whether a cell of 9 x 16 pixels (each a square of `scale`, the cell's top
+// left at x, y of pixels `width` x `height` wide) shows `want` exactly; false
+// where the cell reaches past the pixels.
+inline bool cell_shows(const std::vector<uint32_t>& px, int width, int height, int x, int y, int scale,
+                       const std::array<uint32_t, 144>& want) {
+  for (int cy = 0; cy < 16 * scale; ++cy)
+    for (int cx = 0; cx < 9 * scale; ++cx) {
+      if (x + cx >= width || y + cy >= height) return false;
+      if (px[static_cast<size_t>(y + cy) * width + x + cx] != want[(cy / scale) * 9 + cx / scale]) return false;
+    }
+  return true;
+}
+
 // Reads the character of a cell of 9 x 16 pixels (each a square of `scale`,
 // the cell's top left at x, y of the pixels): the printable ASCII character
 // whose glyph the cell shows in some two colours (a blank in one), or 0

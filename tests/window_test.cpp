@@ -62,13 +62,8 @@ class WindowTest : public ::testing::Test {
   // Whether a cell of the capture is the font's drawing of ch in attr.
   bool cell_is(const XImageCopy& img, int row, int col, uint8_t ch, uint8_t attr, bool chars_on) const {
     const Place p = place_of(img);
-    const auto want = reference_cell(font, ch, attr, chars_on);
-    for (int y = 0; y < 16 * p.scale; ++y)
-      for (int xx = 0; xx < 9 * p.scale; ++xx) {
-        const int px = p.x + (kBorder + col * 9) * p.scale + xx, py = p.y + (kBorder + row * 16) * p.scale + y;
-        if (px >= img.w || py >= img.h || img.at(px, py) != want[(y / p.scale) * 9 + xx / p.scale]) return false;
-      }
-    return true;
+    return cell_shows(img.px, img.w, img.h, p.x + (kBorder + col * 9) * p.scale, p.y + (kBorder + row * 16) * p.scale,
+                      p.scale, reference_cell(font, ch, attr, chars_on));
   }
   // Whether a row (1-25) shows the cells; a column in `any_digit` may show
   // any digit in its attribute (the clock's fields).

@@ -99,12 +99,10 @@ class WindowTuningPanel : public ::testing::Test {
   bool panel_row_is(const XImageCopy& img, int row, const std::string& text, const std::vector<uint32_t>& ink) const {
     const int s = scale_of(img), top = (kPicH + row * 16) * s;
     if (img.h < top + 16 * s) return false;
-    for (int c = 0; c < 80; ++c) {
-      const auto want = reference_text_cell(ref, static_cast<uint8_t>(text[static_cast<size_t>(c)]), ink[c], 0);
-      for (int y = 0; y < 16 * s; ++y)
-        for (int xx = 0; xx < 9 * s; ++xx)
-          if (img.at((kBorder + c * 9) * s + xx, top + y) != want[(y / s) * 9 + xx / s]) return false;
-    }
+    for (int c = 0; c < 80; ++c)
+      if (!cell_shows(img.px, img.w, img.h, (kBorder + c * 9) * s, top, s,
+                      reference_text_cell(ref, static_cast<uint8_t>(text[static_cast<size_t>(c)]), ink[c], 0)))
+        return false;
     return true;
   }
   // The colour of a pixel of the waterfall (line, column at 1x).
