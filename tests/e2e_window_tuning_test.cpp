@@ -11,20 +11,15 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
-#include <numbers>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "config/display_options.h"
-#include "platform/linux/wav_file.h"
-#include "platform/modem/modulator.h"
 #include "platform/tuning/colour_scale.h"
 #include "platform/tuning/tuning_model.h"
-#include "tests/baudot_text.h"
 #include "tests/harness.h"
+#include "tests/rtty_recording.h"
 #include "tests/temp_dir.h"
 #include "tests/vga_reference.h"
 #include "tests/x_display.h"
@@ -33,36 +28,7 @@
 namespace zt {
 namespace {
 
-constexpr int kRate = 8000;
 constexpr int kPicW = 736, kPicH = 416, kBorder = 8, kColumns = 720;
-
-// Writes a recording at 8 kHz: the text in Baudot at 75 baud (the
-// program's speed without a settings file) on a mark tone with a 170 Hz
-// shift, repeated to fill `seconds`, and a steady tone, in noise 10 dB below
-// the signal in 3 kHz.
-void write_recording(const std::string& path, const std::string& text, double mark_hz, double steady_hz,
-                     double seconds) {
-  modem::Modulator mod(kRate, modem::ModemSettings{mark_hz, 170, false}, modem::LineFormat{75, 5, 1.5});
-  mod.set_carrier(true);
-  std::vector<float> x;
-  const std::string codes = encode_baudot(text);
-  size_t next = 0;
-  float block[80];
-  while (x.size() < seconds * kRate) {
-    if (mod.ready()) {
-      mod.send(static_cast<uint8_t>(codes[next]));
-      next = (next + 1) % codes.size();
-    }
-    mod.render(block, 80);
-    x.insert(x.end(), block, block + 80);
-  }
-  std::mt19937 rng(23);
-  const double signal = modem::Modulator::kLevel * modem::Modulator::kLevel / 2;
-  std::normal_distribution<double> noise(0, std::sqrt(signal / 10 * (kRate / 2) / 3000));
-  for (size_t i = 0; i < x.size(); ++i)
-    x[i] += static_cast<float>(noise(rng) + 0.2 * std::sin(2 * std::numbers::pi * steady_hz * i / kRate));
-  ASSERT_EQ(write_wav(path, kRate, x), "");
-}
 
 class WindowTuningEndToEnd : public ::testing::Test {
  protected:
@@ -150,7 +116,7 @@ TEST_F(WindowTuningEndToEnd, ASteadyToneInItsColumnAndASignalFarOffReceivedOnceC
   const std::string in = dir.path + "/in.wav";
   // The signal's mark at 1225 Hz, 900 Hz below the set 2125; the tone at
   // 600 Hz.
-  write_recording(in, "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG\r\n", 1225, 600, 40);
+  write_rtty_recording(in, "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG\r\n", 1225, 40, 600, 23);
   WindowProgram program(x->name(), dir.path, {"--call", "N0BBB", "--com2", "wav:" + in, "--speaker", "off"});
   const Window win = x->wait_window(program.pid());
   ASSERT_NE(win, 0u) << file_text(program.stderr_path());
