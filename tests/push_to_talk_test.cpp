@@ -16,31 +16,19 @@
 
 #include "platform/linux/ptt_hamlib.h"
 #include "platform/linux/ptt_open.h"
+#include "tests/loopback_port.h"
 #include "tests/serial_test_util.h"
 #include "tests/tmux_session.h"
 
 namespace zt {
 namespace {
 
-// Returns a TCP port on the loopback that nothing listens on just now.
-int free_port() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
 // Hamlib's rig daemon on the loopback with the dummy rig, which keeps its
 // PTT state as a rig would.
 class RigDaemon {
  public:
   // ptt_by_rig: started with -P RIG (the dummy rig keys no PTT without it).
-  explicit RigDaemon(bool ptt_by_rig = true) : m_port(free_port()), m_ptt_by_rig(ptt_by_rig) { start(); }
+  explicit RigDaemon(bool ptt_by_rig = true) : m_port(free_loopback_port()), m_ptt_by_rig(ptt_by_rig) { start(); }
   ~RigDaemon() { stop(); }
   // Ends the daemon and starts a new one on the same port (its rig
   // unkeyed), as an operator would after it hung.
@@ -169,7 +157,7 @@ TEST_F(HamlibPush, ARigThatCannotBeKeyedSaysWhyAndWhatToDo) {
   using Kind = PushToTalkConfig::Kind;
   testing_serial::Pty pty;  // a control line that answers nothing
   ASSERT_FALSE(pty.path.empty());
-  const int port = free_port();
+  const int port = free_loopback_port();
   RigDaemon no_ptt(false);
   ASSERT_EQ(no_ptt.ptt(), 0) << "rigctld did not start";
   struct Case {

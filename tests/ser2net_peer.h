@@ -21,23 +21,13 @@
 #include <thread>
 
 #include "platform/linux/termios2.h"
+#include "tests/loopback_port.h"
 #include "tests/serial_test_util.h"
 #include "tests/temp_dir.h"
 
 namespace zt::testing_net {
 
-// Returns a TCP port on the loopback that nothing listens on just now.
-inline int free_loopback_port() {
-  int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
+using zt::free_loopback_port;
 
 // Returns whether something listens on the loopback's TCP port.
 inline bool listening_on(int port) {
