@@ -6,7 +6,6 @@
 // thread alone).
 #include <X11/keysym.h>
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,20 +29,15 @@ using Clock = std::chrono::steady_clock;
 // seconds (schedstat, as run_seconds() for the whole program; -1: no such
 // thread).
 double thread_run_seconds(pid_t pid, const std::string& name) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  DIR* d = opendir(tasks.c_str());
-  if (!d) return -1;
   double seconds = -1;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    std::ifstream comm(tasks + "/" + e->d_name + "/comm");
+  zt::for_each_thread(pid, [&](const std::string& task) {
+    std::ifstream comm(task + "/comm");
     std::string n;
-    if (!std::getline(comm, n) || n != name) continue;
-    std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
+    if (!std::getline(comm, n) || n != name) return;
+    std::ifstream in(task + "/schedstat");
     int64_t ns = 0;
     if (in >> ns) seconds = static_cast<double>(ns) / 1e9;
-  }
-  closedir(d);
+  });
   return seconds;
 }
 
